@@ -1,0 +1,78 @@
+// The File menu: New, Open, Save and Save As. Each command keeps the
+// computer player idle while it runs; a changed game is only thrown away
+// after the Game Modified question was answered "Yes".
+#include "app/VarnixU.h"
+#include "dialogs/ModifiedU.h"
+#include "files/SavedGame.h"
+
+namespace {
+
+// Asks the Game Modified question; true when the answer was "Yes".
+bool ConfirmDiscard() {
+    ModifiedForm->ShowModal();
+    return ModifiedForm->Confirmed;
+}
+
+}  // namespace
+
+void TForm1::New1Click(TObject*) {
+    ComputerPaused = true;
+    if (GameState.Modified && !ConfirmDiscard()) {
+        ComputerPaused = false;
+        return;
+    }
+    NewGame();
+    ComputerPaused = false;
+}
+
+void TForm1::SaveAs1Click(TObject*) {
+    ComputerPaused = true;
+    if (SaveDlg->Execute()) {
+        FileName = SaveDlg->FileName;
+        Save1Click(this);
+    }
+    ComputerPaused = false;
+}
+
+void TForm1::Save1Click(TObject*) {
+    if (FileName.empty()) {
+        SaveAs1Click(this);
+        return;
+    }
+    ComputerPaused = true;
+    // The game counts as saved only once the whole file is in place; a
+    // failed save leaves the file that was there as it was.
+    varnix::SavedGameResult saved = varnix::SaveSavedGame(FileName, GameState);
+    if (saved.Ok) {
+        GameState.Modified = false;
+        ShowMessage("Saved as: " + FileName);
+    } else {
+        ShowMessage("The game was not saved to " + FileName + ": " + saved.Reason + ".");
+    }
+    ComputerPaused = false;
+}
+
+void TForm1::Open1Click(TObject*) {
+    ComputerPaused = true;
+    if (GameState.Modified && !ConfirmDiscard()) {
+        ComputerPaused = false;
+        return;
+    }
+    if (OpenDlg->Execute()) {
+        String chosen = OpenDlg->FileName;
+        // The file is read and checked whole before the game is touched; a
+        // refused file leaves the game, its file name and Modified as they
+        // were.
+        varnix::SavedGameResult loaded = varnix::LoadSavedGame(chosen, GameState);
+        if (loaded.Ok)
+            FileName = chosen;
+        else
+            ShowMessage("The game was not opened from " + chosen + ": " + loaded.Reason + ".");
+    }
+    DimLevel = 1;
+    DrawBoard();
+    ShowPlayerTurn(GameState.Phase < 20 ? 1 : 2);
+    if (GameState.Phase == varnix::Player1Buy) RefreshPartImages(1);
+    if (GameState.Phase == varnix::Player2Buy) RefreshPartImages(2);
+    ComputerPaused = false;
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Varnix and runs every test: once in a
+# plain build with warnings as errors, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The real-window tests run under Xvfb.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/deps.sh" || exit 1
+jobs="$(nproc)"
+
+summary=()
+status=0
+
+run_suite() {  # name, build dir, extra cmake args...
+  local name="$1" dir="$2"
+  shift 2
+  echo "=== $name build ==="
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DVARNIX_WERROR=ON "$@" >/dev/null ||
+     ! cmake --build "$dir" -j"$jobs"; then
+    echo "$name build failed" >&2
+    status=1
+    summary+=("$name: build failed")
+    return
+  fi
+  echo "=== $name tests ==="
+  local log="$dir/ctest.log"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 1800 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  [[ $rc -ne 0 ]] && status=1
+  local line
+  line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)"
+  summary+=("$name: ${line:-no summary}")
+}
+
+run_suite plain "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+if [[ -f "$root/toolkit/lsan.supp" ]]; then
+  export LSAN_OPTIONS="suppressions=$root/toolkit/lsan.supp:print_suppressions=0"
+fi
+run_suite sanitizers "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIX_SANITIZE=ON
+
+echo "=== summary ==="
+passed=0
+failed=0
+for s in "${summary[@]}"; do
+  echo "$s"
+  if [[ $s =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=$((failed + BASH_REMATCH[1]))
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  fi
+done
+echo "$passed passed, $failed failed"
+exit $status

@@ -1,0 +1,54 @@
+// Test helpers for the program's start: a private copy of the picture and
+// sound folder that a test may damage, a start-up with a test's own modal
+// handler, and picture comparison.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/Harness.h"
+
+// A temporary copy of the asset folder (VARNIX_ASSET_DIR, else the current
+// directory). Enter() makes it the working directory; the destructor goes
+// back to the directory it was made in and removes the copy.
+class AssetCopy {
+public:
+    // With copyFiles false the folder starts empty.
+    explicit AssetCopy(bool copyFiles = true);
+    ~AssetCopy();
+    AssetCopy(const AssetCopy&) = delete;
+    AssetCopy& operator=(const AssetCopy&) = delete;
+
+    void Remove(const std::string& name) const;
+    void Write(const std::string& name, const std::string& contents) const;
+    void Enter() const;
+    const std::filesystem::path& Path() const { return dir_; }
+
+    // Where the original pictures and sounds are.
+    static std::filesystem::path SourceDir();
+
+private:
+    std::filesystem::path dir_;
+    std::filesystem::path previous_;
+};
+
+// Starts the program as its main does, with the test's own handler for the
+// modal windows (the Harness must exist already). Returns what the
+// program's main returned.
+int StartWithModalHandler(headless::ModalHandler handler);
+
+// The 28 picture fields of the main window, in the order the set-up loads
+// them, with their file names.
+struct PictureSlot {
+    std::unique_ptr<TBitmap>* Field;
+    const char* FileName;
+};
+std::vector<PictureSlot> PicturesInLoadOrder(TForm1& form);
+// The index of the first picture of each group in that order: 0, 5, 13;
+// and one past the last, 28.
+inline constexpr int PictureGroupStarts[] = {0, 5, 13, 28};
+
+// Whether two pictures have the same size and pixels (null counts as an
+// empty picture).
+bool SamePicture(const TBitmap* a, const TBitmap* b);

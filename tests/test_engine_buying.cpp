@@ -1,0 +1,362 @@
+// Buying parts by their images and giving them back: the five handlers as
+// one table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/EngineTesting.h"
+
+namespace {
+
+using namespace enginetest;
+using varnix::CO2;
+using varnix::FRUIT;
+using varnix::LEAF;
+using varnix::MINERAL;
+using varnix::ROOT;
+using varnix::STEM;
+using varnix::SUN;
+using varnix::TRUNK;
+using varnix::WATER;
+
+struct Member {
+    const char* Name;
+    void (TForm1::*Click)(TObject*);
+    std::int32_t Kind;
+    TImage* TForm1::*Image;
+    const char* Sound;
+    bool BlockedInOpeningRound;
+};
+
+const Member Members[] = {
+    {"LEAF", &TForm1::LeafImageClick, LEAF, &TForm1::LeafImage, "buy.wav", true},
+    {"STEM", &TForm1::StemImageClick, STEM, &TForm1::StemImage, "buy.wav", false},
+    {"ROOT", &TForm1::RootImageClick, ROOT, &TForm1::RootImage, "buy.wav", false},
+    {"TRUNK", &TForm1::TrunkImageClick, TRUNK, &TForm1::TrunkImage, "buy.wav", true},
+    {"FRUIT", &TForm1::FruitImageClick, FRUIT, &TForm1::FruitImage, "buyfruit.wav", true},
+};
+
+// Enough of every kind for any part, in an order where the first token of
+// each kind is not at the front.
+const Tokens Rich = {CO2, MINERAL, SUN, WATER, CO2, SUN, MINERAL, WATER, CO2, CO2,
+                     SUN, MINERAL, WATER, CO2, MINERAL, SUN};
+
+Tokens Price(std::int32_t kind) {
+    const auto price = varnix::PriceOf(kind);
+    return Tokens(price.begin(), price.end());
+}
+
+// The list after the price is taken, the first token of each kind first.
+Tokens AfterPayment(Tokens held, std::int32_t kind) {
+    for (std::int32_t token : Price(kind)) {
+        auto at = std::find(held.begin(), held.end(), token);
+        if (at != held.end()) held.erase(at);
+    }
+    return held;
+}
+
+class BuyingTest : public EngineTest {
+protected:
+    void Click(const Member& m) { (F().*m.Click)(nullptr); }
+    TImage* ImageOf(const Member& m) const { return F().*m.Image; }
+
+    // Copies of the five images' pictures.
+    std::vector<std::unique_ptr<TBitmap>> Pictures() const {
+        std::vector<std::unique_ptr<TBitmap>> copies;
+        for (const Member& m : Members) {
+            auto copy = std::make_unique<TBitmap>();
+            copy->Assign(ImageOf(m)->Picture->Bitmap);
+            copies.push_back(std::move(copy));
+        }
+        return copies;
+    }
+
+    // A buy phase of player p with the tokens, a LEAF laid (so that the
+    // leaf-first rule blocks nothing) and nothing in hand.
+    void BuyPhaseWith(int p, const Tokens& tokens) {
+        SetTokens(S(), p, tokens);
+        S().HasLeaf[p - 1] = true;
+        EnterBuyPhase(p);
+    }
+};
+
+TEST_F(BuyingTest, APersonBuysEachPartPayingTokenByToken) {
+    for (const Member& m : Members) {
+        SCOPED_TRACE(m.Name);
+        BuyPhaseWith(1, Rich);
+        const auto before = Pictures();
+        const std::uint64_t iterations = F().DelayIterations;
+
+        Click(m);
+
+        EXPECT_EQ(F().PartInHand, m.Kind);
+        EXPECT_EQ(SoundNames(), std::vector<String>{m.Sound});
+        EXPECT_EQ(Caption(F().InstructionPanel), Prompt(1, F().FirstClickPrompts[m.Kind - 1]));
+        EXPECT_EQ(TokensOf(S(), 1), AfterPayment(Rich, m.Kind));
+        EXPECT_EQ(F().DelayIterations - iterations, 500000u * Price(m.Kind).size());
+        // The bought part's image turns green; the others keep theirs.
+        for (std::size_t i = 0; i < std::size(Members); ++i) {
+            const TBitmap* expected = Members[i].Kind == m.Kind
+                                          ? F().PartGreenBitmaps[m.Kind - 1].get()
+                                          : before[i].get();
+            EXPECT_TRUE(SamePicture(ImageOf(Members[i])->Picture->Bitmap, expected))
+                << Members[i].Name;
+        }
+        EXPECT_FALSE(F().ComputerLayTimer->Enabled);
+        EXPECT_FALSE(F().ComputerBuyTimer->Enabled);
+    }
+}
+
+TEST_F(BuyingTest, GivingBackRefundsThePriceInOrderAndRefreshesTheImages) {
+    for (const Member& m : Members) {
+        SCOPED_TRACE(m.Name);
+        BuyPhaseWith(1, Rich);
+        Click(m);
+        headless::ClearSounds();
+        const std::uint64_t iterations = F().DelayIterations;
+
+        Click(m);
+
+        EXPECT_EQ(F().PartInHand, 0);
+        EXPECT_FALSE(F().FirstCellSelected);
+        Tokens refunded = AfterPayment(Rich, m.Kind);
+        const Tokens price = Price(m.Kind);
+        refunded.insert(refunded.end(), price.begin(), price.end());
+        EXPECT_EQ(TokensOf(S(), 1), refunded);
+        EXPECT_EQ(F().DelayIterations - iterations, 500000u * price.size());
+        EXPECT_EQ(SoundNames(), std::vector<String>{"unbuy.wav"});
+        EXPECT_EQ(Caption(F().InstructionPanel),
+                  Prompt(1, varnix::CanBuyAny(S(), 1) ? F().BuyPrompt : F().CannotBuyPrompt));
+        for (const Member& other : Members) {
+            const bool glows = varnix::CanBuy(S(), 1, other.Kind);
+            const TBitmap* expected = glows ? F().PartGlowBitmaps[other.Kind - 1].get()
+                                            : F().PartBitmaps[other.Kind - 1].get();
+            EXPECT_TRUE(SamePicture(ImageOf(other)->Picture->Bitmap, expected)) << other.Name;
+        }
+    }
+}
+
+TEST_F(BuyingTest, AnUnaffordablePartIsRefusedWithTheCantBuySoundForAPersonOnly) {
+    const struct {
+        const char* Who;
+        bool Computer;
+        bool Sound;
+        bool CantBuyPlays;
+    } buyers[] = {
+        {"person", false, true, true},
+        {"person, sound off", false, false, false},
+        {"computer", true, true, false},
+    };
+    for (const auto& b : buyers) {
+        for (const Member& m : Members) {
+            SCOPED_TRACE(std::string(b.Who) + " " + m.Name);
+            S().IsComputer[0] = b.Computer;
+            F().SoundOn = b.Sound;
+            BuyPhaseWith(1, {});
+            F().SetInstruction("unchanged");
+            const auto before = Pictures();
+            const bool buyTimer = F().ComputerBuyTimer->Enabled;
+            Click(m);
+            EXPECT_EQ(F().PartInHand, 0);
+            EXPECT_EQ(SoundNames(),
+                      b.CantBuyPlays ? std::vector<String>{"cantbuy.wav"} : std::vector<String>{});
+            EXPECT_EQ(Caption(F().InstructionPanel), "    unchanged");
+            EXPECT_TRUE(TokensOf(S(), 1).empty());
+            EXPECT_EQ(F().ComputerBuyTimer->Enabled(), buyTimer);
+            EXPECT_FALSE(F().ComputerLayTimer->Enabled);
+            for (std::size_t i = 0; i < std::size(Members); ++i)
+                EXPECT_TRUE(SamePicture(ImageOf(Members[i])->Picture->Bitmap, before[i].get()));
+        }
+    }
+}
+
+TEST_F(BuyingTest, WithSoundOffNoHandlerPlaysAnything) {
+    F().SoundOn = false;
+    for (const Member& m : Members) {
+        BuyPhaseWith(1, Rich);
+        Click(m);
+        Click(m);
+    }
+    EXPECT_TRUE(headless::Sounds().empty());
+}
+
+TEST_F(BuyingTest, ClicksThatCannotBeServedDoNothingAtAll) {
+    const struct {
+        const char* Case;
+        std::function<void(BuyingTest&, const Member&)> Arrange;
+    } cases[] = {
+        {"buying not allowed", [](BuyingTest& t, const Member&) { t.F().BuyingAllowed = false; }},
+        {"another part in hand",
+         [](BuyingTest& t, const Member& m) { t.F().PartInHand = m.Kind == LEAF ? STEM : LEAF; }},
+        {"a first cell selected",
+         [](BuyingTest& t, const Member&) { t.F().FirstCellSelected = true; }},
+        {"a won game, part in hand", [](BuyingTest& t, const Member& m) {
+             t.S().Phase = varnix::Player1Wins;
+             t.F().PartInHand = m.Kind;
+         }},
+        {"player 2's win", [](BuyingTest& t, const Member&) { t.S().Phase = varnix::Player2Wins; }},
+        {"a roll phase", [](BuyingTest& t, const Member&) { t.S().Phase = varnix::Player1Roll; }},
+        {"a weather phase, part in hand", [](BuyingTest& t, const Member& m) {
+             t.S().Phase = varnix::Player2Weather;
+             t.F().PartInHand = m.Kind;
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const Member& m : Members) {
+            SCOPED_TRACE(std::string(c.Case) + " " + m.Name);
+            BuyPhaseWith(1, Rich);
+            c.Arrange(*this, m);
+            const std::int32_t inHand = F().PartInHand;
+            const bool selected = F().FirstCellSelected;
+            F().SetInstruction("unchanged");
+            const auto before = Pictures();
+            Click(m);
+            EXPECT_EQ(F().PartInHand, inHand);
+            EXPECT_EQ(F().FirstCellSelected, selected);
+            EXPECT_EQ(TokensOf(S(), 1), Rich);
+            EXPECT_TRUE(headless::Sounds().empty());
+            EXPECT_EQ(Caption(F().InstructionPanel), "    unchanged");
+            for (std::size_t i = 0; i < std::size(Members); ++i)
+                EXPECT_TRUE(SamePicture(ImageOf(Members[i])->Picture->Bitmap, before[i].get()));
+        }
+    }
+}
+
+TEST_F(BuyingTest, TheOpeningRoundBlocksLeafTrunkAndFruitButNotTheGiveBack) {
+    for (const Member& m : Members) {
+        SCOPED_TRACE(m.Name);
+        for (const Tokens& held : {Rich, Tokens{}}) {
+            S().OpeningRound = true;
+            BuyPhaseWith(1, held);
+            Click(m);
+            if (m.BlockedInOpeningRound) {
+                EXPECT_EQ(F().PartInHand, 0);
+                EXPECT_TRUE(headless::Sounds().empty());
+                EXPECT_EQ(TokensOf(S(), 1), held);
+            } else if (!held.empty()) {
+                EXPECT_EQ(F().PartInHand, m.Kind);
+            } else {
+                EXPECT_EQ(SoundNames(), std::vector<String>{"cantbuy.wav"});
+            }
+        }
+        // A part in hand from before the round began goes back all the same.
+        S().OpeningRound = false;
+        BuyPhaseWith(1, Rich);
+        Click(m);
+        S().OpeningRound = true;
+        Click(m);
+        EXPECT_EQ(F().PartInHand, 0);
+        S().OpeningRound = false;
+    }
+}
+
+TEST_F(BuyingTest, AFirstStemGetsItsOwnPrompt) {
+    S().HasStem[0] = false;
+    BuyPhaseWith(1, Rich);
+    F().StemImageClick(nullptr);
+    ASSERT_EQ(F().PartInHand, STEM);
+    EXPECT_EQ(Caption(F().InstructionPanel),
+              Prompt(1, "Grow your FIRST STEM by clicking on the GROUND on the HEX GRID."));
+}
+
+TEST_F(BuyingTest, ALeafBoughtWithTwoWaterAndNoSunCostsOnlyTheWater) {
+    SetTokens(S(), 1, {WATER, CO2, WATER});
+    EnterBuyPhase(1);
+    const std::uint64_t iterations = F().DelayIterations;
+    F().LeafImageClick(nullptr);
+    ASSERT_EQ(F().PartInHand, LEAF);
+    EXPECT_EQ(TokensOf(S(), 1), (Tokens{CO2}));
+    // The SUN that is not there still takes its pause.
+    EXPECT_EQ(F().DelayIterations - iterations, 3u * 500000u);
+    F().LeafImageClick(nullptr);
+    EXPECT_EQ(TokensOf(S(), 1), (Tokens{CO2, SUN, WATER, WATER}));
+}
+
+TEST_F(BuyingTest, AGiveBackAfterAFirstClickClearsTheSelectionAndAllowsANewPurchase) {
+    EnterBuyPhase(1);
+    F().LeafImageClick(nullptr);
+    PressCell(F(), 5, 23);
+    ASSERT_TRUE(F().FirstCellSelected);
+    F().LeafImageClick(nullptr);
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_FALSE(F().FirstCellSelected);
+    F().LeafImageClick(nullptr);
+    EXPECT_EQ(F().PartInHand, LEAF);
+}
+
+TEST_F(BuyingTest, PlayerTwoBuysFromItsOwnTokens) {
+    S().IsComputer[1] = false;
+    SetTokens(S(), 1, Rich);
+    BuyPhaseWith(2, Rich);
+    F().RootImageClick(nullptr);
+    EXPECT_EQ(F().PartInHand, ROOT);
+    EXPECT_EQ(TokensOf(S(), 2), AfterPayment(Rich, ROOT));
+    EXPECT_EQ(TokensOf(S(), 1), Rich);
+    EXPECT_EQ(Caption(F().InstructionPanel), Prompt(2, F().FirstClickPrompts[ROOT - 1]));
+}
+
+TEST_F(BuyingTest, ThePurchaseIsHandedToTheComputersLayingTimer) {
+    // The LEAF tells the computer by the player's kind, the others by the
+    // computer's purchase timer running: they differ for a person's click
+    // during the computer's buy phase.
+    for (const Member& m : Members) {
+        for (bool buyTimerRunning : {true, false}) {
+            SCOPED_TRACE(std::string(m.Name) + (buyTimerRunning ? ", timer on" : ", timer off"));
+            S().IsComputer[1] = true;
+            SetTokens(S(), 1, {});
+            BuyPhaseWith(2, Rich);
+            F().ComputerBuyTimer->Enabled = buyTimerRunning;
+            F().ComputerLayTimer->Enabled = false;
+            Click(m);
+            ASSERT_EQ(F().PartInHand, m.Kind);
+            EXPECT_EQ(TokensOf(S(), 2), AfterPayment(Rich, m.Kind));
+            // The purchase sound plays for the computer too.
+            EXPECT_EQ(SoundNames(), std::vector<String>{m.Sound});
+            const bool handedOver = m.Kind == LEAF || buyTimerRunning;
+            EXPECT_EQ(F().ComputerLayTimer->Enabled(), handedOver);
+            EXPECT_EQ(F().ComputerBuyTimer->Enabled(), handedOver ? false : buyTimerRunning);
+        }
+    }
+}
+
+TEST_F(BuyingTest, APersonGivingBackTheComputersPartSendsTheComputerBackToChoosing) {
+    for (const Member& m : Members) {
+        SCOPED_TRACE(m.Name);
+        S().IsComputer[1] = true;
+        BuyPhaseWith(2, Rich);
+        Click(m);
+        F().ComputerUnbuy2Timer->Enabled = true;
+        F().ComputerBuyTimer->Enabled = false;
+        F().ComputerLayTimer->Enabled = true;
+        headless::ClearSounds();
+        Click(m);
+        EXPECT_EQ(F().PartInHand, 0);
+        EXPECT_FALSE(F().ComputerUnbuy2Timer->Enabled);
+        EXPECT_TRUE(F().ComputerBuyTimer->Enabled);
+        EXPECT_TRUE(F().ComputerLayTimer->Enabled);
+        EXPECT_TRUE(headless::Sounds().empty());
+        Tokens refunded = AfterPayment(Rich, m.Kind);
+        const Tokens price = Price(m.Kind);
+        refunded.insert(refunded.end(), price.begin(), price.end());
+        EXPECT_EQ(TokensOf(S(), 2), refunded);
+    }
+}
+
+TEST_F(BuyingTest, CancelPurchaseClearsTheHandAndPromptsByAffordability) {
+    F().PartInHand = STEM;
+    F().FirstCellSelected = true;
+    SetTokens(S(), 2, {});
+    F().CancelPurchase(2);
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_FALSE(F().FirstCellSelected);
+    EXPECT_EQ(Caption(F().InstructionPanel), Prompt(2, F().CannotBuyPrompt));
+    SetTokens(S(), 1, {WATER, WATER});
+    F().CancelPurchase(1);
+    EXPECT_EQ(Caption(F().InstructionPanel), Prompt(1, F().BuyPrompt));
+}
+
+}  // namespace

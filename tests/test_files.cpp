@@ -1,0 +1,673 @@
+// Saved games and the File menu: the file image, the command paths, what a
+// load changes and leaves alone, failed saves and refused files.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "engine/rules/GameState.h"
+#include "support/Harness.h"
+#include "support/SavedGames.h"
+
+namespace {
+
+using savedgames::Answer;
+using savedgames::Image;
+using savedgames::ReadBytes;
+using savedgames::RecordBytes;
+namespace layout = savedgames::layout;
+
+String CaptionOf(TControl* control) { return String(control->Caption()); }
+
+class FileMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.Start({false, true});
+        script.Options = {false, true};
+        script.Install();
+    }
+
+    TForm1& F() { return h.Form(); }
+    varnix::GameState& S() { return h.State(); }
+
+    // Both sides played by the computer for a while, then both people
+    // again, so that the game stands still between the commands.
+    void PlayComputers(std::int64_t ms) {
+        script.Options = {true, true};
+        F().Preferences1Click(&F());
+        headless::Advance(ms);
+        script.Options = {false, false};
+        S().IsComputer[0] = false;
+        S().IsComputer[1] = false;
+        F().ComputerRollTimer->Enabled = false;
+        F().ComputerBuyTimer->Enabled = false;
+        F().ComputerLayTimer->Enabled = false;
+        F().ComputerEndTurnTimer->Enabled = false;
+        F().NextTimer->Enabled = false;
+    }
+
+    void SaveAs(const String& path) {
+        script.FileAnswers.push_back(path);
+        ASSERT_TRUE(headless::UserMenu(F().SaveAs1));
+    }
+    void Open(const String& path) {
+        script.FileAnswers.push_back(path);
+        ASSERT_TRUE(headless::UserMenu(F().Open1));
+    }
+    Image ImageOf(const String& path) {
+        Image image;
+        auto bytes = ReadBytes(path);
+        EXPECT_TRUE(bytes.has_value()) << path;
+        if (bytes) image.Bytes = *bytes;
+        return image;
+    }
+    std::size_t Boxes() const { return headless::MessageBoxes().size(); }
+    String LastMessage() const {
+        return headless::MessageBoxes().empty() ? String() : headless::MessageBoxes().back().Text;
+    }
+
+    Harness h;
+    savedgames::TempDir dir;
+    savedgames::DialogScript script;
+};
+
+// ---------------------------------------------------------------------------
+// The file image
+
+TEST_F(FileMenuTest, SavedFileIsTheRecordImageWithModifiedCleared) {
+    PlayComputers(20000);
+    ASSERT_TRUE(S().Modified);
+    ASSERT_GT(S().PartCount[0] + S().PartCount[1], 4) << "the computers laid nothing";
+    const String path = dir.File("played.vnx");
+    std::size_t before = Boxes();
+
+    SaveAs(path);
+
+    Image image = ImageOf(path);
+    ASSERT_EQ(image.Bytes.size(), 139336u);
+    EXPECT_EQ(image.Byte(0), 0);
+    EXPECT_EQ(savedgames::CompareImageWithState(image, S(), /*compareModified=*/true), "");
+    EXPECT_FALSE(S().Modified);
+    EXPECT_EQ(F().FileName, path);
+    auto boxes = savedgames::MessagesSince(before);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, "Saved as: " + path);
+    EXPECT_EQ(boxes[0].Caption, "Varnix!!");
+    ASSERT_EQ(script.FileDialogs.size(), 1u);
+    EXPECT_TRUE(script.FileDialogs[0].Save);
+    EXPECT_EQ(script.FileDialogs[0].Title, "Save Game");
+    EXPECT_TRUE(script.AlwaysPaused);
+    EXPECT_FALSE(F().ComputerPaused);
+}
+
+TEST_F(FileMenuTest, SaveLoadAndSaveAgainGiveTheSameBytes) {
+    PlayComputers(15000);
+    const String first = dir.File("first.vnx");
+    SaveAs(first);
+    auto saved = ReadBytes(first);
+    ASSERT_TRUE(saved.has_value());
+
+    PlayComputers(5000);  // the game moves on and is modified
+    script.ModifiedAnswer = Answer::Yes;
+    Open(first);
+    EXPECT_EQ(RecordBytes(S()), *saved);
+    EXPECT_EQ(F().FileName, first);
+
+    const String second = dir.File("second.vnx");
+    SaveAs(second);
+    EXPECT_EQ(ReadBytes(second), saved);
+}
+
+TEST_F(FileMenuTest, FileBuiltFromTheByteTableLoadsIntoTheGameItDescribes) {
+    Image image;
+    image.PutByte(layout::Modified, 0);
+    image.PutByte(layout::OpeningRound, 1);
+    image.PutByte(2, 0xA5);  // padding is kept as it stands
+    image.PutByte(3, 0x5A);
+    image.PutInt32(layout::Phase, 24);
+    image.PutInt32(layout::RollNumber, 3);
+    image.PutByte(layout::IsComputer + 0, 0);
+    image.PutByte(layout::IsComputer + 1, 0);
+    image.PutByte(15, 0x77);
+    const std::int32_t areas[2][4] = {{301, 402, 203, 504}, {705, 806, 207, 608}};
+    for (int p = 0; p < 2; ++p)
+        for (int side = 0; side < 4; ++side) image.PutInt32(layout::LayArea + 16 * p + 4 * side, areas[p][side]);
+    image.PutInt32(layout::PartCount + 0, 3);
+    image.PutInt32(layout::PartCount + 4, 2);
+    image.PutInt32(layout::TokenCount + 0, 4);
+    image.PutInt32(layout::TokenCount + 4, 6);
+    image.PutByte(layout::HasStem + 0, 1);
+    image.PutByte(layout::HasStem + 1, 1);
+    image.PutByte(layout::HasLeaf + 0, 1);
+    image.PutByte(layout::HasTrunk + 1, 0);
+    image.PutByte(71, 0x11);
+    image.PutPart(1, 0, 2, true, false, 4, 25, 4, 23, 1);
+    image.PutPart(1, 1, 3, false, true, 4, 25, 4, 26, 1);
+    image.PutPart(1, 2, 1, true, false, 4, 23, 3, 22, 1);
+    image.PutPart(1, 3, 5, true, false, 9, 9, 9, 9, 1);  // past the count: kept, not part of the game
+    image.PutByte(Image::PartAt(1, 1) + 6, 0x42);        // a part's padding
+    image.PutPart(2, 0, 2, true, false, 12, 25, 12, 23, 2);
+    image.PutPart(2, 1, 3, true, false, 12, 25, 13, 26, 2);
+    const std::int32_t tokens1[] = {1, 2, 3, 4, 3};  // the last lies past the count
+    const std::int32_t tokens2[] = {1, 1, 1, 3, 3, 2};
+    for (int i = 0; i < 5; ++i) image.PutInt32(Image::TokenAt(1, i), tokens1[i]);
+    for (int i = 0; i < 6; ++i) image.PutInt32(Image::TokenAt(2, i), tokens2[i]);
+    image.PutInt32(Image::TokenAt(2, 10239), 4);
+    const String path = dir.File("by-hand.vnx");
+    savedgames::WriteBytes(path, image.Bytes);
+
+    Open(path);
+
+    const varnix::GameState& s = S();
+    EXPECT_EQ(savedgames::CompareImageWithState(image, s, true), "");
+    // The same, by name, for a few fields.
+    EXPECT_TRUE(s.OpeningRound);
+    EXPECT_EQ(s.Phase, 24);
+    EXPECT_EQ(s.RollNumber, 3);
+    EXPECT_FALSE(s.IsComputer[1]);
+    EXPECT_EQ(s.LayArea[1][2], 207);
+    EXPECT_EQ(s.PartCount[0], 3);
+    EXPECT_EQ(s.TokenCount[1], 6);
+    EXPECT_TRUE(s.HasLeaf[0]);
+    EXPECT_EQ(s.Parts[0][1].Kind, varnix::ROOT);
+    EXPECT_FALSE(s.Parts[0][1].OpenEnd);
+    EXPECT_TRUE(s.Parts[0][1].MineralFound);
+    EXPECT_EQ(s.Parts[0][2].EndCol, 3);
+    EXPECT_EQ(s.Parts[1][1].EndCol, 13);
+    EXPECT_EQ(s.Parts[0][3].Kind, varnix::FRUIT);
+    EXPECT_EQ(s.Tokens[1][10239], 4);
+    EXPECT_FALSE(s.Modified);
+    EXPECT_EQ(F().FileName, path);
+    // The counters show the loaded tokens.
+    EXPECT_EQ(CaptionOf(F().Sun1Label), "1");
+    EXPECT_EQ(CaptionOf(F().Mineral1Label), "1");
+    EXPECT_EQ(CaptionOf(F().Sun2Label), "3");
+    EXPECT_EQ(CaptionOf(F().CO22Label), "2");
+
+    // Saved again, it is the same file, padding and leftovers included.
+    const String again = dir.File("again.vnx");
+    SaveAs(again);
+    EXPECT_EQ(ReadBytes(again), image.Bytes);
+}
+
+// ---------------------------------------------------------------------------
+// The command paths
+
+enum class Command { New, Open, Save, SaveAs };
+enum class Outcome { Unchanged, NewGame, Loaded, WroteChosen, WroteExisting };
+
+struct CommandCase {
+    const char* Name;
+    Command Cmd;
+    bool Modified;
+    bool HasFileName;
+    Answer ModifiedAnswer;
+    bool ChooseFile;
+    bool ExpectQuestion;
+    int ExpectFileDialogs;
+    Outcome Expect;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.Name; }
+
+class CommandPathTest : public FileMenuTest, public ::testing::WithParamInterface<CommandCase> {};
+
+constexpr std::int32_t CurrentMarker = 5555;
+constexpr std::int32_t ExistingMarker = 7777;
+constexpr std::int32_t ChosenMarker = 8888;
+
+TEST_P(CommandPathTest, RunsAsTheMenuSays) {
+    const CommandCase& c = GetParam();
+    const String existing = dir.File("existing.vnx");
+    const String chosen = dir.File("chosen.vnx");
+
+    // The existing file and, for Open, the chosen one hold other games.
+    S().LayArea[0][0] = ExistingMarker;
+    savedgames::WriteBytes(existing, RecordBytes(S()));
+    if (c.Cmd == Command::Open) {
+        S().LayArea[0][0] = ChosenMarker;
+        std::vector<std::uint8_t> bytes = RecordBytes(S());
+        bytes[0] = 0;
+        savedgames::WriteBytes(chosen, bytes);
+    }
+    const auto existingBefore = ReadBytes(existing);
+    S().LayArea[0][0] = CurrentMarker;
+    S().Modified = c.Modified;
+    F().FileName = c.HasFileName ? existing : String();
+    const String fileNameBefore = F().FileName;
+    script.ModifiedAnswer = c.ModifiedAnswer;
+    script.AdvanceInDialogs = 100;
+    if (c.ChooseFile) script.FileAnswers.push_back(chosen);
+    const int optionsBefore = script.OptionsShown;
+    const std::size_t boxesBefore = Boxes();
+
+    TMenuItem* item = c.Cmd == Command::New    ? F().New1
+                      : c.Cmd == Command::Open ? F().Open1
+                      : c.Cmd == Command::Save ? F().Save1
+                                               : F().SaveAs1;
+    ASSERT_TRUE(headless::UserMenu(item));
+
+    EXPECT_EQ(script.ModifiedShown, c.ExpectQuestion ? 1 : 0);
+    EXPECT_EQ(int(script.FileDialogs.size()), c.ExpectFileDialogs);
+    for (const auto& seen : script.FileDialogs) {
+        bool save = c.Cmd == Command::Save || c.Cmd == Command::SaveAs;
+        EXPECT_EQ(seen.Save, save);
+        EXPECT_EQ(seen.Title, save ? "Save Game" : "");
+    }
+    EXPECT_TRUE(script.AlwaysPaused) << "a dialog was shown while the computer could play";
+    EXPECT_FALSE(F().ComputerPaused);
+    auto boxes = savedgames::MessagesSince(boxesBefore);
+
+    switch (c.Expect) {
+    case Outcome::Unchanged:
+        EXPECT_EQ(S().LayArea[0][0], CurrentMarker);
+        EXPECT_EQ(F().FileName, fileNameBefore);
+        EXPECT_EQ(bool(S().Modified), c.Modified);
+        EXPECT_EQ(script.OptionsShown, optionsBefore);
+        EXPECT_TRUE(boxes.empty());
+        if (c.Cmd != Command::Open) {
+            EXPECT_FALSE(ReadBytes(chosen).has_value());
+        }
+        break;
+    case Outcome::NewGame:
+        EXPECT_EQ(script.OptionsShown, optionsBefore + 1);
+        EXPECT_NE(S().LayArea[0][0], CurrentMarker);
+        EXPECT_EQ(S().Phase, 11);
+        EXPECT_EQ(F().FileName, "");
+        EXPECT_FALSE(S().Modified);
+        break;
+    case Outcome::Loaded:
+        EXPECT_EQ(S().LayArea[0][0], ChosenMarker);
+        EXPECT_EQ(F().FileName, chosen);
+        EXPECT_FALSE(S().Modified);
+        EXPECT_EQ(F().DimLevel, 1);
+        EXPECT_TRUE(boxes.empty());
+        break;
+    case Outcome::WroteChosen:
+    case Outcome::WroteExisting: {
+        const String& target = c.Expect == Outcome::WroteChosen ? chosen : existing;
+        EXPECT_EQ(F().FileName, target);
+        EXPECT_FALSE(S().Modified);
+        EXPECT_EQ(savedgames::CompareImageWithState(ImageOf(target), S(), true), "");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "Saved as: " + target);
+        if (c.Expect == Outcome::WroteChosen) {
+            EXPECT_EQ(ReadBytes(existing), existingBefore);
+        }
+        break;
+    }
+    }
+    if (c.Expect != Outcome::WroteExisting) {
+        EXPECT_EQ(ReadBytes(existing), existingBefore);
+    }
+}
+
+const CommandCase CommandCases[] = {
+    // name, command, Modified, FileName, answer, choose, asks, dialogs, outcome
+    {"NewUnmodified", Command::New, false, true, Answer::No, false, false, 0, Outcome::NewGame},
+    {"NewModifiedYes", Command::New, true, true, Answer::Yes, false, true, 0, Outcome::NewGame},
+    {"NewModifiedNo", Command::New, true, true, Answer::No, false, true, 0, Outcome::Unchanged},
+    {"NewModifiedClosed", Command::New, true, true, Answer::Caption, false, true, 0, Outcome::Unchanged},
+    {"OpenUnmodified", Command::Open, false, true, Answer::No, true, false, 1, Outcome::Loaded},
+    {"OpenModifiedYes", Command::Open, true, false, Answer::Yes, true, true, 1, Outcome::Loaded},
+    {"OpenModifiedNo", Command::Open, true, true, Answer::No, true, true, 0, Outcome::Unchanged},
+    {"OpenModifiedClosed", Command::Open, true, true, Answer::Caption, true, true, 0, Outcome::Unchanged},
+    {"OpenCancelled", Command::Open, false, true, Answer::No, false, false, 1, Outcome::Unchanged},
+    {"OpenModifiedYesCancelled", Command::Open, true, true, Answer::Yes, false, true, 1, Outcome::Unchanged},
+    {"SaveWithoutFileName", Command::Save, true, false, Answer::No, true, false, 1, Outcome::WroteChosen},
+    {"SaveWithoutFileNameCancelled", Command::Save, true, false, Answer::No, false, false, 1,
+     Outcome::Unchanged},
+    {"SaveWithFileName", Command::Save, true, true, Answer::No, true, false, 0, Outcome::WroteExisting},
+    {"SaveAsCancelled", Command::SaveAs, true, true, Answer::No, false, false, 1, Outcome::Unchanged},
+    {"SaveAsChosen", Command::SaveAs, true, true, Answer::No, true, false, 1, Outcome::WroteChosen},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileMenu, CommandPathTest, ::testing::ValuesIn(CommandCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FileMenuTest, SaveAfterOpenWritesBackToTheOpenedFileWithoutAsking) {
+    const String path = dir.File("game.vnx");
+    SaveAs(path);
+    Open(path);
+    S().RollNumber = 2;
+    S().Modified = true;
+    const std::size_t dialogs = script.FileDialogs.size();
+    ASSERT_TRUE(headless::UserMenu(F().Save1));
+    EXPECT_EQ(script.FileDialogs.size(), dialogs);
+    EXPECT_EQ(ImageOf(path).Int32(layout::RollNumber), 2);
+    EXPECT_EQ(LastMessage(), "Saved as: " + path);
+}
+
+TEST_F(FileMenuTest, TheSavedNoticeComesOnceTheFileIsInPlace) {
+    const String path = dir.File("game.vnx");
+    savedgames::WriteBytes(path, std::vector<std::uint8_t>(10, 0xEE));  // an older file
+    S().Modified = true;
+    std::optional<std::vector<std::uint8_t>> atNotice;
+    bool modifiedAtNotice = true;
+    script.OnMessage = [&](const headless::MessageBoxRecord&) {
+        atNotice = ReadBytes(path);
+        modifiedAtNotice = S().Modified;
+    };
+    SaveAs(path);
+    ASSERT_TRUE(atNotice.has_value());
+    EXPECT_EQ(atNotice->size(), 139336u);
+    EXPECT_EQ(*atNotice, ReadBytes(path));
+    EXPECT_FALSE(modifiedAtNotice);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"game.vnx"});
+}
+
+// ---------------------------------------------------------------------------
+// What a load sets and leaves alone
+
+struct PhaseCase {
+    std::int32_t Phase;
+    int MarkedPlayer;
+    int LitFor;  // 0: the part images are left alone
+};
+
+void PrintTo(const PhaseCase& c, std::ostream* os) { *os << "phase " << c.Phase; }
+
+class LoadedPhaseTest : public FileMenuTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(LoadedPhaseTest, MarksThePlayerAndLightsThePartsByPhase) {
+    const PhaseCase& c = GetParam();
+    std::vector<std::uint8_t> bytes = RecordBytes(S());
+    Image image;
+    image.Bytes = bytes;
+    image.PutInt32(layout::Phase, c.Phase);
+    image.PutByte(layout::IsComputer + 1, 1);
+    const String path = dir.File("phase.vnx");
+    savedgames::WriteBytes(path, image.Bytes);
+    // A picture no refresh would give, to see whether the images are set.
+    TImage* images[4] = {F().LeafImage, F().StemImage, F().RootImage, F().FruitImage};
+    for (TImage* im : images) im->Picture->Bitmap = F().PartGreenBitmaps[0].get();
+    F().DimLevel = 77;
+
+    Open(path);
+
+    EXPECT_EQ(S().Phase, c.Phase);
+    EXPECT_EQ(F().DimLevel, 1);
+    EXPECT_EQ(F().Player1Panel->BorderStyle(), c.MarkedPlayer == 1 ? bsSingle : bsNone);
+    EXPECT_EQ(F().Player2Panel->BorderStyle(), c.MarkedPlayer == 2 ? bsSingle : bsNone);
+    EXPECT_EQ(CaptionOf(F().Info1Label),
+              c.MarkedPlayer == 1 ? "Player 1 (Human)" : "Player 2 (Computer)");
+    if (c.LitFor == 0) {
+        for (TImage* im : images) EXPECT_TRUE(savedgames::ShowsPicture(im, F().PartGreenBitmaps[0].get()));
+    } else {
+        // In the initial position either player can afford a LEAF alone.
+        EXPECT_TRUE(savedgames::ShowsPicture(F().LeafImage, F().PartGlowBitmaps[0].get()));
+        EXPECT_TRUE(savedgames::ShowsPicture(F().StemImage, F().PartBitmaps[1].get()));
+        EXPECT_TRUE(savedgames::ShowsPicture(F().RootImage, F().PartBitmaps[2].get()));
+        EXPECT_TRUE(savedgames::ShowsPicture(F().FruitImage, F().PartBitmaps[4].get()));
+    }
+    if (c.Phase == 41 || c.Phase == 42) {
+        // The announcement starts again, and the fade from full colour.
+        headless::Advance(80);
+        EXPECT_EQ(CaptionOf(F().Info1Label), c.Phase == 41 ? "Player 1 Wins!!" : "Player 2 Wins!!");
+        EXPECT_EQ(F().DimLevel, 5);
+        EXPECT_TRUE(F().NewButton->Visible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileMenu, LoadedPhaseTest,
+                         ::testing::Values(PhaseCase{11, 1, 0}, PhaseCase{12, 1, 0}, PhaseCase{14, 1, 1},
+                                           PhaseCase{21, 2, 0}, PhaseCase{22, 2, 0}, PhaseCase{24, 2, 2},
+                                           PhaseCase{41, 2, 0}, PhaseCase{42, 2, 0}, PhaseCase{-5, 1, 0},
+                                           PhaseCase{99, 2, 0}),
+                         [](const auto& info) {
+                             std::int32_t p = info.param.Phase;
+                             return p < 0 ? "PhaseMinus" + std::to_string(-p) : "Phase" + std::to_string(p);
+                         });
+
+TEST_F(FileMenuTest, OpenCancelledAfterAWinRestartsTheFade) {
+    S().Phase = 41;
+    headless::Advance(80 * 40);
+    ASSERT_EQ(F().DimLevel, 129);
+    ASSERT_FALSE(S().Modified);
+
+    ASSERT_TRUE(headless::UserMenu(F().Open1));  // no answer: cancelled
+    ASSERT_EQ(script.FileDialogs.size(), 1u);
+    EXPECT_EQ(F().DimLevel, 1);
+    // Phase 41 marks player 2, whoever won.
+    EXPECT_EQ(F().Player2Panel->BorderStyle(), bsSingle);
+    EXPECT_EQ(CaptionOf(F().Info1Label), "Player 2 (Computer)");
+    headless::Advance(80);
+    EXPECT_EQ(F().DimLevel, 5);
+    EXPECT_EQ(CaptionOf(F().Info1Label), "Player 1 Wins!!");
+}
+
+TEST_F(FileMenuTest, APartInHandAndTheSelectionStayAcrossALoad) {
+    const String path = dir.File("game.vnx");
+    SaveAs(path);
+    F().PartInHand = varnix::ROOT;
+    F().FirstCellSelected = true;
+    F().FirstCol = 7;
+    F().FirstRow = 27;
+    F().BuyingAllowed = true;
+    F().SoundOn = false;
+    const bool nextTimer = F().NextTimer->Enabled;
+
+    Open(path);
+
+    EXPECT_EQ(F().FileName, path);
+    EXPECT_EQ(F().PartInHand, varnix::ROOT);
+    EXPECT_TRUE(F().FirstCellSelected);
+    EXPECT_EQ(F().FirstCol, 7);
+    EXPECT_EQ(F().FirstRow, 27);
+    EXPECT_TRUE(F().BuyingAllowed);
+    EXPECT_FALSE(F().SoundOn);
+    EXPECT_EQ(F().NextTimer->Enabled(), nextTimer);
+}
+
+// ---------------------------------------------------------------------------
+// A save that fails says so, keeps Modified and leaves the old file
+
+class FailedSaveTest : public FileMenuTest {
+protected:
+    // Saves to the name; the message it shows.
+    String SaveTo(const String& path) {
+        S().Modified = true;
+        F().FileName = path;
+        std::size_t before = Boxes();
+        EXPECT_TRUE(headless::UserMenu(F().Save1));
+        auto boxes = savedgames::MessagesSince(before);
+        EXPECT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(S().Modified);
+        EXPECT_EQ(F().FileName, path);
+        EXPECT_FALSE(F().ComputerPaused);
+        if (boxes.empty()) return "";
+        EXPECT_EQ(boxes[0].Caption, "Varnix!!");
+        return boxes[0].Text;
+    }
+};
+
+TEST_F(FailedSaveTest, IntoAFolderThatDoesNotExist) {
+    const String path = dir.File("no-such-folder/game.vnx");
+    EXPECT_EQ(SaveTo(path), "The game was not saved to " + path + ": No such file or directory.");
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(FailedSaveTest, IntoAFolderNobodyCanWrite) {
+    // Not even root can make files in /proc.
+    const String path = "/proc/varnix-saved-game.vnx";
+    String text = SaveTo(path);
+    EXPECT_EQ(text.rfind("The game was not saved to " + path + ": ", 0), 0u) << text;
+    EXPECT_EQ(text.back(), '.');
+    EXPECT_FALSE(ReadBytes(path).has_value());
+}
+
+TEST_F(FailedSaveTest, OntoAFullDevice) {
+    EXPECT_EQ(SaveTo("/dev/full"), "The game was not saved to /dev/full: No space left on device.");
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    // Through a link, the link stays as it was.
+    const String link = dir.File("link.vnx");
+    ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
+    EXPECT_EQ(SaveTo(link), "The game was not saved to " + link + ": No space left on device.");
+    char target[64] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/dev/full");
+}
+
+TEST_F(FailedSaveTest, WhenTheDiskFillsTheOldFileStaysWhole) {
+    const String path = dir.File("game.vnx");
+    SaveAs(path);
+    const auto old = ReadBytes(path);
+    S().RollNumber = 3;
+
+    // A file size limit stands in for a full disk: writes past it fail.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    String text = SaveTo(path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(text, "The game was not saved to " + path + ": File too large.");
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"game.vnx"}) << "a partial file was left";
+}
+
+TEST_F(FileMenuTest, SavingThroughALinkReplacesTheFileItNames) {
+    const String real = dir.File("real.vnx");
+    const String link = dir.File("link.vnx");
+    savedgames::WriteBytes(real, {1, 2, 3});
+    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("real.vnx", link.c_str()), 0);
+    F().FileName = link;
+    ASSERT_TRUE(headless::UserMenu(F().Save1));
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadBytes(real), RecordBytes(S()));
+    ASSERT_EQ(::stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(LastMessage(), "Saved as: " + link);
+}
+
+// ---------------------------------------------------------------------------
+// Files that are refused leave the game as it was
+
+struct RefusedCase {
+    const char* Name;
+    std::function<void(const String& path, std::vector<std::uint8_t> good)> Make;
+    const char* Reason;
+};
+
+void Write(const String& path, const std::vector<std::uint8_t>& bytes) { savedgames::WriteBytes(path, bytes); }
+std::vector<std::uint8_t> WithInt32(std::vector<std::uint8_t> bytes, std::size_t offset, std::int32_t value) {
+    Image image;
+    image.Bytes = std::move(bytes);
+    image.PutInt32(offset, value);
+    return image.Bytes;
+}
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
+
+class RefusedFileTest : public FileMenuTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedFileTest, IsRefusedWithTheGameUnchanged) {
+    const RefusedCase& c = GetParam();
+    PlayComputers(3000);
+    const String path = dir.File("bad.vnx");
+    const String current = dir.File("current.vnx");
+    std::vector<std::uint8_t> good = RecordBytes(S());
+    good[0] = 0;
+    c.Make(path, good);
+    S().Modified = true;
+    F().FileName = current;
+    F().DimLevel = 50;
+    const std::vector<std::uint8_t> before = RecordBytes(S());
+    script.ModifiedAnswer = Answer::Yes;
+    std::size_t boxes = Boxes();
+
+    Open(path);
+
+    auto shown = savedgames::MessagesSince(boxes);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Text, "The game was not opened from " + path + ": " + c.Reason + ".");
+    EXPECT_EQ(shown[0].Caption, "Varnix!!");
+    EXPECT_TRUE(RecordBytes(S()) == before) << "the game changed";
+    EXPECT_EQ(F().FileName, current);
+    EXPECT_TRUE(S().Modified);
+    // Then as after a cancelled dialog.
+    EXPECT_EQ(F().DimLevel, 1);
+    EXPECT_FALSE(F().ComputerPaused);
+}
+
+const RefusedCase RefusedCases[] = {
+    {"Empty", [](const String& p, auto) { Write(p, {}); }, "the file is empty"},
+    {"OneByteShort",
+     [](const String& p, auto g) {
+         g.pop_back();
+         Write(p, g);
+     },
+     "the file is only 139335 bytes long, and a saved game is 139336 bytes"},
+    {"Truncated",
+     [](const String& p, auto g) {
+         g.resize(1000);
+         Write(p, g);
+     },
+     "the file is only 1000 bytes long, and a saved game is 139336 bytes"},
+    {"OneByteLonger",
+     [](const String& p, auto g) {
+         g.push_back(0);
+         Write(p, g);
+     },
+     "the file is longer than a saved game, which is 139336 bytes"},
+    {"TwoGamesLong",
+     [](const String& p, auto g) {
+         auto twice = g;
+         twice.insert(twice.end(), g.begin(), g.end());
+         Write(p, twice);
+     },
+     "the file is longer than a saved game, which is 139336 bytes"},
+    {"PartCountBelowZero", [](const String& p, auto g) { Write(p, WithInt32(g, layout::PartCount, -1)); },
+     "player 1's part count is -1, outside 0 to 1024"},
+    {"PartCountAboveTheList",
+     [](const String& p, auto g) { Write(p, WithInt32(g, layout::PartCount + 4, 1025)); },
+     "player 2's part count is 1025, outside 0 to 1024"},
+    {"TokenCountBelowZero",
+     [](const String& p, auto g) { Write(p, WithInt32(g, layout::TokenCount + 4, -2147483647 - 1)); },
+     "player 2's token count is -2147483648, outside 0 to 10240"},
+    {"TokenCountAboveTheList",
+     [](const String& p, auto g) { Write(p, WithInt32(g, layout::TokenCount, 10241)); },
+     "player 1's token count is 10241, outside 0 to 10240"},
+    {"Missing", [](const String&, auto) {}, "No such file or directory"},
+    {"AFolder", [](const String& p, auto) { ::mkdir(p.c_str(), 0755); }, "Is a directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FileMenu, RefusedFileTest, ::testing::ValuesIn(RefusedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FileMenuTest, CountsAtTheEndsOfTheirRangesAreAccepted) {
+    for (auto [parts, tokens] : {std::pair{0, 0}, std::pair{1024, 10240}}) {
+        Image image;
+        image.Bytes = RecordBytes(S());
+        image.PutByte(0, 0);
+        for (int p = 0; p < 2; ++p) {
+            image.PutInt32(layout::PartCount + 4 * p, parts);
+            image.PutInt32(layout::TokenCount + 4 * p, tokens);
+        }
+        const String path = dir.File("edge-" + std::to_string(parts) + ".vnx");
+        savedgames::WriteBytes(path, image.Bytes);
+        std::size_t boxes = Boxes();
+        Open(path);
+        EXPECT_EQ(Boxes(), boxes) << parts;
+        EXPECT_EQ(S().PartCount[1], parts);
+        EXPECT_EQ(S().TokenCount[0], tokens);
+        EXPECT_EQ(F().FileName, path);
+        headless::Advance(1000);
+    }
+}
+
+}  // namespace
