@@ -33,6 +33,7 @@ void TForm1::FormActivate(TObject*) {
     // Set before anything else, so that the activations that come while
     // the set-up is still running (the first game's options dialog
     // closing, the box of a failed picture load) return at once.
+    Activated = true;
 
     // One seed per run, from the clock in seconds.
     varnix::SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
@@ -131,7 +132,6 @@ void TForm1::FormActivate(TObject*) {
     // The first game: the options dialog opens, and when it closes player 1
     // is at the roll prompt.
     NewGame();
-    Activated = true;
 
     AreaGrowth = 50;
     FirstClickX = -1;

@@ -61,10 +61,10 @@ void BM_WholeComputerGame(benchmark::State& state) {
     state.counters["virtual_s"] = double(last.VirtualMs) / 1000.0;
 }
 BENCHMARK(BM_WholeComputerGame)
-    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

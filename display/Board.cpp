@@ -8,7 +8,7 @@
 
 namespace {
 
-// The platform's truncating float-to-int: v * 0.75 + k.
+// v * 0.75 + k in floating point, truncated toward zero.
 std::int32_t Shade(std::int32_t v, std::int32_t k) {
     return static_cast<std::int32_t>(v * 0.75 + k);
 }

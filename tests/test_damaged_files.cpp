@@ -21,8 +21,15 @@ using savedgames::Image;
 namespace layout = savedgames::layout;
 
 constexpr int Shards = 8;
-constexpr int FilesPerShard = 400;
-constexpr int PlayedPerShard = 40;
+// VARNIX_DAMAGED_FILES_SCALE=n makes each shard n times as long (a longer
+// search by hand; the test command runs with 1).
+int Scale() {
+    const char* text = std::getenv("VARNIX_DAMAGED_FILES_SCALE");
+    int n = text ? std::atoi(text) : 1;
+    return n > 0 ? n : 1;
+}
+const int FilesPerShard = 400 * Scale();
+const int PlayedPerShard = 40 * Scale();
 constexpr std::int64_t PlayMs = 2500;
 
 constexpr std::int32_t IntMin = std::numeric_limits<std::int32_t>::min();
@@ -153,7 +160,7 @@ TEST_P(DamagedFileTest, EachIsRefusedOrPlaysOnWithoutAFault) {
     const auto games = PlayAndSave(1000 + shard);
     ASSERT_FALSE(games.empty());
 
-    Mutator mutate(77 + 31 * shard);
+    Mutator mutate(77 + 31 * shard + 1000003 * (Scale() - 1));
     int accepted = 0, refused = 0, played = 0;
     auto scratch = std::make_unique<varnix::GameState>();
     for (int n = 0; n < FilesPerShard; ++n) {

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int Shards = 10;
-// 100 games in a plain build; the sanitizers make every game many times
-// slower, so they play 10.
-constexpr int GamesPerShard = SanitizerBuild ? 1 : 10;
+// 100 games in a plain build; the sanitizers make every game several
+// times slower, so they play 10.
+constexpr int Shards = SanitizerBuild ? 10 : 20;
+constexpr int GamesPerShard = SanitizerBuild ? 1 : 5;
 
 std::vector<ComputerGameResult>& AllResults() {
     static std::vector<ComputerGameResult> results;
@@ -45,7 +45,8 @@ std::string Describe(const ComputerGameResult& r) {
     text << "seed " << r.Seed << ": " << OutcomeName(r.Outcome) << " after " << r.Turns
          << " turns, " << r.VirtualMs / 1000 << " s virtual, " << r.CpuSeconds
          << " s CPU; fruits " << r.Fruits[0] << "/" << r.Fruits[1] << ", parts "
-         << r.PartCounts[0] << "/" << r.PartCounts[1];
+         << r.PartCounts[0] << "/" << r.PartCounts[1] << "; longest lay " << r.LongestLayMs
+         << " ms";
     if (r.Outcome == GameOutcome::Stuck)
         text << "; player " << r.StuckPlayer << " holds part kind " << r.StuckPart;
     if (!r.Problem.empty()) text << "; " << r.Problem;

@@ -177,11 +177,7 @@ TControl::~TControl() {
         if (fs.focused == this) fs.focused = nullptr;
         if (fs.active_control == this) fs.active_control = nullptr;
     }
-    // TFont is never derived from: deleting it as a TFont is right.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
     delete Font;
-#pragma GCC diagnostic pop
 }
 
 TWinControl* TControl::GetParent() const { return impl_->parent; }
@@ -238,7 +234,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (ci.parent && ci.align != alNone) ci.parent->Realign();
     if (sized && ci.kind == Kind::Form) {
         ci.form->needs_paint = true;
-        ReportResize(static_cast<TForm*>(this));
+        ReportResize(AsForm(this));
     }
 }
 
@@ -246,7 +242,7 @@ bool TControl::GetVisible() const { return impl_->visible; }
 void TControl::SetVisible(bool value) {
     ControlImpl& ci = *impl_;
     if (ci.kind == Kind::Form) {
-        auto* form = static_cast<TForm*>(this);
+        TForm* form = AsForm(this);
         if (value == ci.visible) return;
         if (value) {
             form->Show();
@@ -363,7 +359,7 @@ TForm* TControl::ParentForm() const {
     const TControl* c = this;
     while (Of(c).parent) c = Of(c).parent;
     if (Of(c).kind != Kind::Form) return nullptr;
-    return static_cast<TForm*>(const_cast<TControl*>(c));
+    return AsForm(c);
 }
 
 void TControl::Changed() { Back().Look(this); }

@@ -131,6 +131,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
     impl_->width = 320;
     impl_->height = 240;
     impl_->form = std::make_unique<FormState>();
+    impl_->form->self = this;
     auto canvas = std::make_unique<CanvasImpl>();
     canvas->image = &impl_->form->backing;
     impl_->form->canvas = std::make_unique<TCanvas>(std::move(canvas));

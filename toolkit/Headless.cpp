@@ -32,7 +32,14 @@ HeadlessState& H() {
 // The paints a message loop would do when it next waits: forms shown or
 // resized since they were last painted.
 void ProcessPaints() {
-    for (TForm* f : G().forms) {
+    bool any = false;
+    for (TForm* f : G().forms) any = any || FormOf(f).needs_paint;
+    if (!any) return;
+    // A paint handler may make or destroy forms: walk a copy.
+    const std::vector<TForm*> forms = G().forms;
+    for (TForm* f : forms) {
+        const auto& alive = G().forms;
+        if (std::find(alive.begin(), alive.end(), f) == alive.end()) continue;
         if (FormOf(f).needs_paint && f->Showing()) PaintForm(f);
     }
 }
@@ -42,7 +49,7 @@ public:
     bool IsHeadless() const override { return true; }
 
     void Refresh(TControl* c) override {
-        if (Of(c).kind == Kind::Form && c->Showing()) PaintForm(static_cast<TForm*>(c));
+        if (Of(c).kind == Kind::Form && c->Showing()) PaintForm(AsForm(c));
     }
 
     void RunModal(TForm* form) override {

@@ -35,6 +35,7 @@ struct Peer {
 
 // What a form has beyond a control.
 struct FormState {
+    TForm* self = nullptr;  // the form, without a cast (also while it is destroyed)
     TPosition position = poDesigned;
     TBorderStyle border_style = bsSizeable;
     TFormStyle form_style = fsNormal;
@@ -110,6 +111,8 @@ struct ControlImpl {
 
 inline ControlImpl& Of(const TControl* c) { return *c->Impl(); }
 inline FormState& FormOf(const TForm* f) { return *f->Impl()->form; }
+// The form that a control of kind Form is.
+inline TForm* AsForm(const TControl* c) { return c->Impl()->form->self; }
 
 // The frame of a form around its client area, as the model counts it (the
 // window system draws its own): borders of 4 pixels and a caption bar of
@@ -203,6 +206,7 @@ struct TimerImpl {
     std::int64_t due = 0;    // headless: the virtual time of the next tick
     bool* alive = nullptr;   // set false when the timer is destroyed in its handler
     void* backend = nullptr; // the real back end's timer
+    std::uint64_t restarts = 0;
 };
 
 struct BitmapImpl {

@@ -6,7 +6,10 @@
 // every sound plays nothing. SDL's stand-in drivers (silence, a file on
 // disk) do not count as a sound device.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -28,6 +31,32 @@ Audio& TheAudio() {
     return a;
 }
 
+// The sound libraries under SDL tell the terminal when they find no sound
+// card; the program reports nothing: their chatter goes nowhere while the
+// device is being opened.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 bool StandIn(const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
 }
@@ -38,6 +67,7 @@ bool Start() {
     a.tried = true;
     if (StandIn(SDL_getenv("SDL_AUDIODRIVER"))) return false;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (StandIn(SDL_GetCurrentAudioDriver())) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -76,6 +106,7 @@ void PlayOnDevice(const String& fileName, bool async) {
         wanted.callback = nullptr;
         wanted.userdata = nullptr;
         if (wanted.samples == 0) wanted.samples = 2048;
+        const QuietStderr quiet;
         a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
         if (!a.device) {
             SDL_FreeWAV(buffer);

@@ -215,6 +215,7 @@ class TFont {
 public:
     TFont() = default;
     explicit TFont(TControl* owner) : owner_(owner) {}
+    virtual ~TFont() = default;
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
     void Assign(const TFont& other);
@@ -326,7 +327,7 @@ class TImage;
 class TPicture {
 public:
     explicit TPicture(TImage* owner);
-    ~TPicture();
+    virtual ~TPicture();
     TPicture(const TPicture&) = delete;
     TPicture& operator=(const TPicture&) = delete;
 

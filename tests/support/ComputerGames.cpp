@@ -159,6 +159,7 @@ ComputerGameResult PlayComputerGame(std::uint32_t seed, const ComputerGameLimits
     // holds a part, with how many parts on the board.
     bool wasHolding = false;
     std::int64_t holdingSince = 0;
+    std::int64_t lastHeldAt = 0;
     std::int32_t holdingParts = 0;
     bool won = false;
 
@@ -168,10 +169,15 @@ ComputerGameResult PlayComputerGame(std::uint32_t seed, const ComputerGameLimits
                              IsBuyPhase(g.Phase);
         const std::int32_t partsNow = g.PartCount[0] + g.PartCount[1];
         if (holding != wasHolding || partsNow != holdingParts) {
+            // Up to the last step before the one that laid the part: the
+            // laying itself may take time with its sounds.
+            if (wasHolding && partsNow != holdingParts)
+                result.LongestLayMs = std::max(result.LongestLayMs, lastHeldAt - holdingSince);
             wasHolding = holding;
             holdingSince = headless::Now();
             holdingParts = partsNow;
         }
+        if (holding) lastHeldAt = headless::Now();
         const bool stalled =
             holding && headless::Now() - holdingSince >= limits.StallLimitMs;
         if (stalled || elapsed >= limits.GameLimitMs) {

@@ -41,12 +41,14 @@ private:
 
 struct ComputerGameLimits {
     // Virtual time from the start-up after which a game counts as not
-    // finished.
-    std::int64_t GameLimitMs = 6LL * 3600 * 1000;
+    // finished (a whole game takes some 6 to 11 minutes).
+    std::int64_t GameLimitMs = 2LL * 3600 * 1000;
     // Virtual time a computer may hold one part without laying it before
     // the game counts as stuck: the search for a place goes on for ever
-    // when the part fits nowhere that the search reaches.
-    std::int64_t StallLimitMs = 60'000;
+    // when the part fits nowhere that the search reaches (a FRUIT whose
+    // only free STEM end is hemmed in, say). Parts that can be laid are
+    // laid within about a second.
+    std::int64_t StallLimitMs = 10'000;
     bool CheckInvariants = true;
 };
 
@@ -72,6 +74,8 @@ struct ComputerGameResult {
     // reached its end.
     bool WinnerAnnounced = false;
     bool BoardFaded = false;
+    // The longest time a computer held a part before it laid it.
+    std::int64_t LongestLayMs = 0;
     // The part a stuck computer held, and who held it.
     std::int32_t StuckPart = 0;
     int StuckPlayer = 0;

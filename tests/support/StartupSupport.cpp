@@ -1,5 +1,7 @@
 #include "support/StartupSupport.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,4 +96,71 @@ bool SamePicture(const TBitmap* a, const TBitmap* b) {
         for (int x = 0; x < a->Width(); ++x)
             if (a->Canvas()->Pixel(x, y) != b->Canvas()->Pixel(x, y)) return false;
     return true;
+}
+
+namespace {
+
+pid_t g_private_server = 0;
+
+void StopPrivateServer() {
+    if (g_private_server > 0) {
+        ::kill(g_private_server, SIGTERM);
+        ::waitpid(g_private_server, nullptr, 0);
+        g_private_server = 0;
+    }
+}
+
+bool ExecutableOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs(path);
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = dirs.find(':', start);
+        const std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool UsePrivateDisplay() {
+    static const bool available = [] {
+        if (!std::getenv("DISPLAY")) return false;
+        if (!ExecutableOnPath("Xvfb")) return true;  // the shared display, then
+        int fds[2];
+        if (::pipe(fds) != 0) return true;
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return true;
+        }
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The server writes its display number when it is ready.
+        std::string number;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+            return true;
+        }
+        g_private_server = pid;
+        std::atexit(StopPrivateServer);
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }();
+    return available;
 }

@@ -52,3 +52,12 @@ inline constexpr int PictureGroupStarts[] = {0, 5, 13, 28};
 // Whether two pictures have the same size and pixels (null counts as an
 // empty picture).
 bool SamePicture(const TBitmap* a, const TBitmap* b);
+
+// Gives this test program a display of its own: when a display is set and
+// the Xvfb server is installed, starts a private virtual screen (1280 by
+// 1024, 24 bits) and points DISPLAY at it, so that screenshots show only
+// this program's windows even while other window tests run at the same
+// time on the shared display. Call before the application object is
+// created; the server is stopped when the program ends. Returns whether a
+// display is available at all (private or the one that was set).
+bool UsePrivateDisplay();

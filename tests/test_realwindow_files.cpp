@@ -1,0 +1,145 @@
+// A saved game in the real window (a virtual display in the build:
+// xvfb-run): saved through the save dialog, a new game started, the saved
+// one opened through the open dialog, and the board on the screen is the
+// one that was saved. Skipped where there is no display.
+#include <gtest/gtest.h>
+
+#include "app/Program.h"
+#include "app/VarnixU.h"
+#include "dialogs/ModifiedU.h"
+#include "dialogs/OptionsU.h"
+#include "support/SavedGames.h"
+#include "toolkit/RealTest.h"
+
+namespace {
+
+// The options dialog, answered as it opens: player 1 a person, player 2
+// the computer.
+void AnswerOptionsWithOK() {
+    realtest::AnswerNextModal([](TForm& form) {
+        if (auto* options = dynamic_cast<TOptionsForm*>(&form)) options->OKButton->Click();
+    });
+}
+
+// The board as the screen shows it, with the big-message labels left out
+// (they come and go with the time).
+struct BoardShot {
+    std::vector<TColor> Pixels;
+    int Width = 0;
+};
+
+bool UnderLabel(TLabel* label, int x, int y) {
+    return label->Visible() && x >= label->Left - 2 && x < label->Left + label->Width + 2 &&
+           y >= label->Top - 2 && y < label->Top + label->Height + 2;
+}
+
+BoardShot ShootBoard(TForm1& f) {
+    realtest::Pump(300);
+    TBitmap screen;
+    EXPECT_TRUE(realtest::GrabScreen(&screen));
+    const int left = f.InfoPanel->Width + 2;
+    const int top = f.AdvertPanel->Height + f.BigPanel1->Height + f.InstructionPanel->Height + 2;
+    const int right = f.ClientWidth - 3;
+    const int bottom = f.ClientHeight - f.PlayerPanel->Height - 2;
+    BoardShot shot;
+    shot.Width = right - left;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            shot.Pixels.push_back(UnderLabel(f.Info1Label, x, y) || UnderLabel(f.Info2Label, x, y)
+                                      ? TColor(-1)
+                                      : realtest::ScreenPixel(screen, &f, x, y));
+    return shot;
+}
+
+int Differences(const BoardShot& a, const BoardShot& b) {
+    if (a.Pixels.size() != b.Pixels.size()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.Pixels.size(); ++i)
+        if (a.Pixels[i] != TColor(-1) && b.Pixels[i] != TColor(-1) && a.Pixels[i] != b.Pixels[i]) ++n;
+    return n;
+}
+
+TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
+    if (!realtest::DisplayAvailable()) GTEST_SKIP() << "no display";
+    savedgames::TempDir dir;
+    const String path = dir.File("real.vnx");
+
+    Application = new TApplication();
+    AnswerOptionsWithOK();
+    bool ran = false;
+    std::vector<String> messages;
+    realtest::After(1500, [&] {
+        ASSERT_NE(Form1, nullptr);
+        TForm1& f = *Form1;
+        EXPECT_TRUE(realtest::WindowShown(&f));
+        varnix::GameState& s = f.GameState;
+        // Player 1's tree grows: a LEAF from the top of its STEM, a STEM
+        // beside it and a FRUIT on that.
+        ASSERT_EQ(s.PartCount[0], 2);
+        auto part = [](std::int32_t kind, int sc, int sr, int ec, int er) {
+            varnix::Part p;
+            p.Kind = kind;
+            p.OpenEnd = true;
+            p.StartCol = sc;
+            p.StartRow = sr;
+            p.EndCol = ec;
+            p.EndRow = er;
+            p.Owner = 1;
+            return p;
+        };
+        s.Parts[0][2] = part(varnix::LEAF, 5, 23, 6, 22);
+        s.Parts[0][3] = part(varnix::STEM, 5, 23, 5, 21);
+        s.Parts[0][4] = part(varnix::FRUIT, 5, 21, 5, 21);
+        s.PartCount[0] = 5;
+        s.Modified = true;
+        f.DrawBoard();
+        const BoardShot grown = ShootBoard(f);
+
+        realtest::AnswerNextFileDialog([&](TOpenDialog& dialog) -> std::optional<String> {
+            EXPECT_TRUE(dialog.IsSaveDialog());
+            EXPECT_EQ(dialog.Title, "Save Game");
+            return path;
+        });
+        realtest::AnswerNextMessageBox([&](const String&, const String& text) { messages.push_back(text); });
+        f.SaveAs1->Click();
+        EXPECT_FALSE(s.Modified);
+        const auto saved = savedgames::ReadBytes(path);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->size(), 139336u);
+
+        AnswerOptionsWithOK();
+        f.New1->Click();
+        EXPECT_EQ(s.PartCount[0], 2);
+        const BoardShot fresh = ShootBoard(f);
+        EXPECT_GT(Differences(grown, fresh), 100) << "the grown tree did not show";
+
+        realtest::AnswerNextFileDialog([&](TOpenDialog& dialog) -> std::optional<String> {
+            EXPECT_FALSE(dialog.IsSaveDialog());
+            return path;
+        });
+        f.Open1->Click();
+        EXPECT_EQ(f.FileName, path);
+        EXPECT_EQ(savedgames::RecordBytes(s), *saved);
+        const BoardShot opened = ShootBoard(f);
+        EXPECT_EQ(Differences(grown, opened), 0);
+        ran = true;
+        realtest::Quit();
+    });
+    realtest::After(30000, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the test body did not finish";
+            realtest::Quit();
+        }
+    });
+    VarnixMain();
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Saved as: " + path);
+    delete Application;
+    Application = nullptr;
+    Form1 = nullptr;
+    ModifiedForm = nullptr;
+    OptionsForm = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Test hooks for the real back end: programs that open the real windows
+// (on a virtual display, say) and check what the screen shows.
+//
+// Everything here runs on the GUI thread; the callbacks run from the real
+// message loop (Application->Run, a modal window's loop, or Pump).
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "toolkit/Vcl.h"
+
+namespace realtest {
+
+// Whether there is a display to open windows on.
+bool DisplayAvailable();
+
+// Runs fn once the real message loop has run for ms milliseconds.
+void After(int ms, std::function<void()> fn);
+// Handles messages for ms milliseconds (timers, paints, input).
+void Pump(int ms);
+// Ends Application->Run as closing the main form by its caption does.
+void Quit();
+
+// Whether the form's window is on the screen (shown and exposed).
+bool WindowShown(TForm* form);
+// The screen position of a client point of a form.
+TPoint ClientToScreen(TForm* form, int x, int y);
+
+// The whole screen as the display shows it now.
+bool GrabScreen(TBitmap* out);
+// The same, taken by another program (ImageMagick's "import") while this
+// thread waits without handling any message: only what has really reached
+// the display server is in it.
+bool GrabScreenExternally(TBitmap* out);
+// The colour at a client point of a form in a grabbed screen.
+TColor ScreenPixel(const TBitmap& screen, TForm* form, int x, int y);
+
+// A mouse click (press and release) at a client point of a form, delivered
+// to the widget under it as the window system would; false when a modal
+// window keeps the form from taking input.
+bool ClickAt(TForm* form, int x, int y, TMouseButton button = mbLeft);
+// A click at the middle of a control.
+bool Click(TControl* control);
+// Resizes the form's window as a person dragging its frame would.
+void ResizeByUser(TForm* form, int clientWidth, int clientHeight);
+
+enum class Key { Enter, Escape, Tab, Space };
+// A key press in the form's window, at the widget with the focus.
+void PressKey(TForm* form, Key key);
+// The control that has the keyboard focus in the form.
+TWinControl* FocusedControl(TForm* form);
+
+// Answers the next modal form (it must close itself, else it is closed as
+// by its caption), the next message box (dismissed after the answer) and
+// the next file dialog (the name answered, or cancelled for none), called
+// once the window is up, inside its loop.
+void AnswerNextModal(std::function<void(TForm&)> answer);
+void AnswerNextMessageBox(std::function<void(const String& caption, const String& text)> answer);
+void AnswerNextFileDialog(std::function<std::optional<String>(TOpenDialog&)> answer);
+
+}  // namespace realtest
