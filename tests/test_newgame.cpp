@@ -16,16 +16,13 @@ const char* const FirstRollPrompt = "    Player 1: Click ROLL to roll die.";
 
 String CaptionOf(TControl* control) { return String(control->Caption()); }
 
-TTimer* const* ComputerTimers(TForm1& f, std::array<TTimer*, 6>& out) {
-    out = {f.ComputerRollTimer,    f.ComputerBuyTimer,   f.ComputerLayTimer,
-           f.ComputerEndTurnTimer, f.ComputerUnbuyTimer, f.ComputerUnbuy2Timer};
-    return out.data();
+std::array<TTimer*, 6> ComputerTimers(TForm1& f) {
+    return {f.ComputerRollTimer,    f.ComputerBuyTimer,   f.ComputerLayTimer,
+            f.ComputerEndTurnTimer, f.ComputerUnbuyTimer, f.ComputerUnbuy2Timer};
 }
 
 void ExpectComputerTimersOff(TForm1& f) {
-    std::array<TTimer*, 6> timers;
-    ComputerTimers(f, timers);
-    for (TTimer* t : timers) EXPECT_FALSE(t->Enabled) << t->Name;
+    for (TTimer* t : ComputerTimers(f)) EXPECT_FALSE(t->Enabled) << t->Name;
 }
 
 void ExpectPart(const Part& p, int kind, int sc, int sr, int ec, int er, int owner) {
@@ -167,10 +164,7 @@ TEST(NewGame, AfterAWonGame) {
     f.DimLevel = 60;
     f.DrawBoard();
     ASSERT_FALSE(SamePicture(f.BoardBitmap.get(), initialBoard.get()));
-    std::array<TTimer*, 6> timers;
-    ComputerTimers(f, timers);
-    for (TTimer* t : timers) t->Enabled = true;
-    f.WinFadeTimer->Enabled = false;
+    for (TTimer* t : ComputerTimers(f)) t->Enabled = true;
 
     int shownPlayer1 = -7, shownPlayer2 = -7;
     headless::SetModalHandler([&](TForm& form) {

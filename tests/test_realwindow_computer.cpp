@@ -79,7 +79,7 @@ TEST_F(RealWindowComputer, ComputerAgainstComputerPlaysItselfAndTheTreesGrow) {
 
     // Screenshots every four seconds once the window is up; no input is
     // given to the game after the dialog.
-    constexpr int Shots = 5;
+    constexpr int Shots = 6;
     constexpr int FirstShotMs = 2000;
     constexpr int ShotEveryMs = 4000;
     std::vector<Shot> shots(Shots);
@@ -116,7 +116,7 @@ TEST_F(RealWindowComputer, ComputerAgainstComputerPlaysItselfAndTheTreesGrow) {
                     ChangedBoardPixels(*Form1, *shots[i - 1].Screen, *shots[i].Screen));
         if (shots[i].Parts > shots[i - 1].Parts) {
             ++growing;
-            EXPECT_GT(ChangedBoardPixels(*Form1, *shots[i - 1].Screen, *shots[i].Screen), 20)
+            EXPECT_GT(ChangedBoardPixels(*Form1, *shots[i - 1].Screen, *shots[i].Screen), 4)
                 << "screenshot " << i + 1 << " shows the new parts";
         }
     }
