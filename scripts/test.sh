@@ -21,15 +21,21 @@ run_suite() {  # name, build dir, extra cmake args...
     summary+=("$name: build failed")
     return
   fi
-  echo "=== $name tests ==="
-  local log="$dir/ctest.log"
-  xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 1800 2>&1 | tee "$log"
-  local rc=${PIPESTATUS[0]}
-  [[ $rc -ne 0 ]] && status=1
-  local line
-  line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)"
-  summary+=("$name: ${line:-no summary}")
+  # Everything but the real-window tests in parallel, then those alone, so
+  # that nothing else loads the machine while they check the screen.
+  local pass
+  for pass in headless gui; do
+    echo "=== $name tests ($pass) ==="
+    local log="$dir/ctest-$pass.log" select=(-LE gui -j"$jobs")
+    [[ $pass == gui ]] && select=(-L gui -j1)
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+      ctest --test-dir "$dir" "${select[@]}" --output-on-failure --timeout 1800 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    [[ $rc -ne 0 ]] && status=1
+    local line
+    line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)"
+    summary+=("$name, $pass: ${line:-no summary}")
+  done
 }
 
 run_suite plain "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
