@@ -306,6 +306,9 @@ public:
     void ComputerLayTimerTimer(TObject* Sender);
     void ComputerEndTurnTimerTimer(TObject* Sender);
     bool FruitWorthBuying(int p);
+    // The six computer timers off, from the roll timer to the second
+    // give-back timer.
+    void SwitchOffComputerTimers();
 
     // ---- File menu
     void New1Click(TObject* Sender);

@@ -175,3 +175,12 @@ void TForm1::ComputerLayTimerTimer(TObject*) {
         if (found()) return;
     }
 }
+
+void TForm1::SwitchOffComputerTimers() {
+    ComputerRollTimer->Enabled = false;
+    ComputerBuyTimer->Enabled = false;
+    ComputerLayTimer->Enabled = false;
+    ComputerEndTurnTimer->Enabled = false;
+    ComputerUnbuyTimer->Enabled = false;
+    ComputerUnbuy2Timer->Enabled = false;
+}

@@ -6,12 +6,7 @@
 void TForm1::WinFadeTimerTimer(TObject*) {
     const std::int32_t phase = GameState.Phase;
     if (phase != varnix::Player1Wins && phase != varnix::Player2Wins) return;
-    ComputerRollTimer->Enabled = false;
-    ComputerBuyTimer->Enabled = false;
-    ComputerLayTimer->Enabled = false;
-    ComputerEndTurnTimer->Enabled = false;
-    ComputerUnbuyTimer->Enabled = false;
-    ComputerUnbuy2Timer->Enabled = false;
+    SwitchOffComputerTimers();
     ShowBigMessage(phase == varnix::Player1Wins ? "Player 1 Wins!!" : "Player 2 Wins!!");
     EndButton->Enabled = false;
     NewButton->Visible = true;

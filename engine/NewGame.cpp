@@ -90,12 +90,7 @@ void TForm1::NewGame() {
     RollButton->Enabled = false;
 
     // 9. The computer stops.
-    ComputerRollTimer->Enabled = false;
-    ComputerBuyTimer->Enabled = false;
-    ComputerLayTimer->Enabled = false;
-    ComputerEndTurnTimer->Enabled = false;
-    ComputerUnbuyTimer->Enabled = false;
-    ComputerUnbuy2Timer->Enabled = false;
+    SwitchOffComputerTimers();
 
     // 10. The initial STEM and ROOT of each player.
     for (int p = 1; p <= 2; ++p) {

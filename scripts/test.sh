@@ -29,13 +29,41 @@ run_suite() {  # name, build dir, extra cmake args...
     local log="$dir/ctest-$pass.log" select=(-LE gui -j"$jobs")
     [[ $pass == gui ]] && select=(-L gui -j1)
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-      ctest --test-dir "$dir" "${select[@]}" --output-on-failure --timeout 1800 2>&1 | tee "$log"
+      ctest --test-dir "$dir" "${select[@]}" --output-on-failure --timeout 1800 \
+        --output-log "$dir/ctest-$pass-output.log" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     [[ $rc -ne 0 ]] && status=1
     local line
     line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)"
     summary+=("$name, $pass: ${line:-no summary}")
   done
+  local games
+  games="$(whole_games_summary "$dir/ctest-headless-output.log")"
+  [[ -n $games ]] && summary+=("$name, $games")
+}
+
+# One line over the computer-against-computer games that the whole-game
+# tests played (each game prints "seed N: <outcome> after T turns, ...").
+whole_games_summary() {
+  [[ -f $1 ]] || return 0
+  grep -E '^ +seed [0-9]+: ' "$1" | awk '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    {
+      n++
+      if ($0 ~ /player 1 won/) p1++
+      else if ($0 ~ /player 2 won/) p2++
+      else if ($0 ~ /stuck/) stuck++
+      else broken++
+      match($0, /after [0-9]+ turns/); turns[n] = substr($0, RSTART + 6, RLENGTH - 12) + 0
+      match($0, /[0-9.]+ s CPU/); cpu[n] = substr($0, RSTART, RLENGTH - 6) + 0
+    }
+    END {
+      if (n == 0) exit
+      printf "whole games: games played %d, won by player 1 %d, won by player 2 %d, stuck %d, broken %d, turns per game (median) %.1f, CPU seconds per game (median) %.2f\n", n, p1, p2, stuck, broken, median(turns, n), median(cpu, n)
+    }'
 }
 
 run_suite plain "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
