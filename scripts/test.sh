@@ -74,6 +74,20 @@ if [[ -f "$root/toolkit/lsan.supp" ]]; then
 fi
 run_suite sanitizers "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNIX_SANITIZE=ON
 
+# The saved-game loader under libFuzzer (clang), for a short run.
+echo "=== fuzz build ==="
+fuzz="$root/build-fuzz"
+if cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVARNIX_FUZZ=ON \
+     -DVARNIX_WERROR=ON >/dev/null && cmake --build "$fuzz" --target fuzz_load -j"$jobs"; then
+  ctest --test-dir "$fuzz" -R '^fuzz_' --output-on-failure 2>&1 | tee "$fuzz/ctest.log"
+  [[ ${PIPESTATUS[0]} -ne 0 ]] && status=1
+  summary+=("fuzz: $(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$fuzz/ctest.log" | tail -1)")
+else
+  echo "fuzz build failed" >&2
+  status=1
+  summary+=("fuzz: build failed")
+fi
+
 echo "=== summary ==="
 passed=0
 failed=0

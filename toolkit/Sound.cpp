@@ -23,7 +23,7 @@ struct Audio {
     bool tried = false;
     bool ok = false;
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec obtained{};
 };
 
 Audio& TheAudio() {
@@ -98,7 +98,7 @@ void PlayOnDevice(const String& fileName, bool async) {
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     if (!SDL_LoadWAV(fileName.c_str(), &wanted, &buffer, &length)) return;  // missing or unreadable
-    if (a.device && !SameFormat(a.spec, wanted)) {
+    if (a.device && !SameFormat(a.obtained, wanted)) {
         SDL_CloseAudioDevice(a.device);
         a.device = 0;
     }
@@ -107,7 +107,7 @@ void PlayOnDevice(const String& fileName, bool async) {
         wanted.userdata = nullptr;
         if (wanted.samples == 0) wanted.samples = 2048;
         const QuietStderr quiet;
-        a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.spec, 0);
+        a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.obtained, 0);
         if (!a.device) {
             SDL_FreeWAV(buffer);
             GiveUp();  // no sound device: never tried again
@@ -124,7 +124,7 @@ void PlayOnDevice(const String& fileName, bool async) {
     // Played to its end: this thread waits, handling nothing. A device
     // that stops taking data does not keep it for ever.
     const int bytesPerSecond =
-        a.spec.freq * a.spec.channels * int(SDL_AUDIO_BITSIZE(a.spec.format) / 8);
+        a.obtained.freq * a.obtained.channels * int(SDL_AUDIO_BITSIZE(a.obtained.format) / 8);
     const Uint64 limitMs =
         bytesPerSecond > 0 ? Uint64(length) * 1000 / Uint64(bytesPerSecond) + 2000 : 2000;
     const Uint64 start = SDL_GetTicks64();
@@ -136,7 +136,7 @@ void PlayOnDevice(const String& fileName, bool async) {
         SDL_Delay(2);
     }
     // The last block still sits in the device's own buffer.
-    if (a.spec.freq > 0) SDL_Delay(Uint32(Uint64(a.spec.samples) * 1000 / Uint64(a.spec.freq)));
+    if (a.obtained.freq > 0) SDL_Delay(Uint32(Uint64(a.obtained.samples) * 1000 / Uint64(a.obtained.freq)));
 }
 
 }  // namespace vcl_detail
