@@ -30,7 +30,7 @@ run_suite() {  # name, build dir, extra cmake args...
     [[ $pass == gui ]] && select=(-L gui -j1)
     xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --test-dir "$dir" "${select[@]}" --output-on-failure --timeout 1800 \
-        --output-log "$dir/ctest-$pass-output.log" 2>&1 | tee "$log"
+        --output-junit "$dir/ctest-$pass.xml" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     [[ $rc -ne 0 ]] && status=1
     local line
@@ -38,7 +38,7 @@ run_suite() {  # name, build dir, extra cmake args...
     summary+=("$name, $pass: ${line:-no summary}")
   done
   local games
-  games="$(whole_games_summary "$dir/ctest-headless-output.log")"
+  games="$(whole_games_summary "$dir/ctest-headless.xml")"
   [[ -n $games ]] && summary+=("$name, $games")
 }
 
