@@ -193,8 +193,8 @@ public:
     std::int32_t FirstRow = 0;
     bool BuyingAllowed = false;
     bool FruitLaid = false;
-    std::int32_t FlashCol = 0;
-    std::int32_t FlashRow = 0;
+    std::int32_t FlashCol = -1;  // no cell flashes, even before the first game
+    std::int32_t FlashRow = -1;
     std::int32_t FirstClickX = 0;
     std::int32_t FirstClickY = 0;
     bool Rolling = false;
