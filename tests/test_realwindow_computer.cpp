@@ -15,6 +15,7 @@
 #include "app/VarnixU.h"
 #include "dialogs/ModifiedU.h"
 #include "dialogs/OptionsU.h"
+#include "support/Harness.h"
 #include "toolkit/RealTest.h"
 
 namespace {
@@ -55,11 +56,7 @@ protected:
         Application = new TApplication();
     }
     void TearDown() override {
-        delete Application;
-        Application = nullptr;
-        Form1 = nullptr;
-        ModifiedForm = nullptr;
-        OptionsForm = nullptr;
+        DestroyProgram();
     }
 };
 

@@ -8,6 +8,7 @@
 #include "app/VarnixU.h"
 #include "dialogs/ModifiedU.h"
 #include "dialogs/OptionsU.h"
+#include "support/Harness.h"
 #include "support/SavedGames.h"
 #include "toolkit/RealTest.h"
 
@@ -135,11 +136,7 @@ TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
     EXPECT_TRUE(ran);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Saved as: " + path);
-    delete Application;
-    Application = nullptr;
-    Form1 = nullptr;
-    ModifiedForm = nullptr;
-    OptionsForm = nullptr;
+    DestroyProgram();
 }
 
 }  // namespace

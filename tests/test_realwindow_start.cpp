@@ -116,11 +116,7 @@ protected:
         Application = new TApplication();
     }
     void TearDown() override {
-        delete Application;
-        Application = nullptr;
-        Form1 = nullptr;
-        ModifiedForm = nullptr;
-        OptionsForm = nullptr;
+        DestroyProgram();
     }
 };
 

@@ -269,16 +269,29 @@ private:
     QImage masked_;
 };
 
-class ButtonWidget : public QPushButton {
+// A Qt control that tells the model when it takes the keyboard focus.
+template <class Base, class Control>
+class FocusNoting : public Base {
 public:
-    ButtonWidget(TButton* b, QWidget* parent) : QPushButton(parent), control(b) {
+    FocusNoting(Control* c, QWidget* parent) : Base(parent), control(c) {}
+    Control* control;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        NoteFocus(control);
+        Base::focusInEvent(e);
+    }
+};
+
+class ButtonWidget : public FocusNoting<QPushButton, TButton> {
+public:
+    ButtonWidget(TButton* b, QWidget* parent) : FocusNoting(b, parent) {
         setAutoDefault(false);
         setFocusPolicy(Qt::StrongFocus);
         connect(this, &QPushButton::clicked, this, [this] {
             if (TButton* c = control) Dispatch([c] { c->Click(); });
         });
     }
-    TButton* control;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -289,40 +302,20 @@ protected:
         }
         QPushButton::keyPressEvent(e);
     }
-    void focusInEvent(QFocusEvent* e) override {
-        NoteFocus(control);
-        QPushButton::focusInEvent(e);
-    }
 };
 
-class CheckWidget : public QCheckBox {
+class CheckWidget : public FocusNoting<QCheckBox, TCheckBox> {
 public:
-    CheckWidget(TCheckBox* b, QWidget* parent) : QCheckBox(parent), control(b) {
+    CheckWidget(TCheckBox* b, QWidget* parent) : FocusNoting(b, parent) {
         setFocusPolicy(Qt::StrongFocus);
         connect(this, &QCheckBox::clicked, this, [this](bool checked) {
             if (TCheckBox* c = control) Dispatch([c, checked] { c->Checked = checked; });
         });
     }
-    TCheckBox* control;
-
-protected:
-    void focusInEvent(QFocusEvent* e) override {
-        NoteFocus(control);
-        QCheckBox::focusInEvent(e);
-    }
 };
 
-class RadioButton : public QRadioButton {
-public:
-    RadioButton(TRadioGroup* g, QWidget* parent) : QRadioButton(parent), group(g) {}
-    TRadioGroup* group;
-
-protected:
-    void focusInEvent(QFocusEvent* e) override {
-        NoteFocus(group);
-        QRadioButton::focusInEvent(e);
-    }
-};
+// One button of a radio group; the focus belongs to the group.
+using RadioButton = FocusNoting<QRadioButton, TRadioGroup>;
 
 class RadioGroupWidget : public QGroupBox {
 public:

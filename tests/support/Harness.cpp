@@ -7,12 +7,16 @@ Harness::Harness() {
     headless::Reset();
 }
 
-Harness::~Harness() {
+void DestroyProgram() {
     delete Application;
     Application = nullptr;
     Form1 = nullptr;
     ModifiedForm = nullptr;
     OptionsForm = nullptr;
+}
+
+Harness::~Harness() {
+    DestroyProgram();
     headless::Reset();
 }
 

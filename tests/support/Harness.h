@@ -18,6 +18,10 @@ struct OptionsAnswer {
     bool WeatherSound = true;
 };
 
+// Destroys the application with its forms (as the program's exit does) and
+// clears the pointers to them.
+void DestroyProgram();
+
 class Harness {
 public:
     // Selects the headless back end and resets it; nothing is started yet.
