@@ -166,6 +166,10 @@ private:
     bool pressed_ = false;
 };
 
+int QtHorizontal(TAlignment a) {
+    return a == taLeftJustify ? Qt::AlignLeft : a == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
+}
+
 class PanelWidget : public ControlWidget {
 public:
     using ControlWidget::ControlWidget;
@@ -200,9 +204,7 @@ protected:
         // The caption keeps its font's colour, enabled or not.
         p.setPen(QC(control->Font->Color));
         int align = Qt::AlignVCenter | Qt::TextSingleLine;
-        align |= ci.alignment == taLeftJustify    ? Qt::AlignLeft
-                 : ci.alignment == taRightJustify ? Qt::AlignRight
-                                                  : Qt::AlignHCenter;
+        align |= QtHorizontal(ci.alignment);
         p.setClipRect(r);
         p.drawText(r, align, Q(ci.caption));
     }
@@ -221,9 +223,7 @@ protected:
         p.setFont(QtFontOf(*control->Font));
         p.setPen(QC(control->EffectivelyEnabled() ? TColor(control->Font->Color) : clGrayText));
         int align = Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextExpandTabs;
-        align |= ci.alignment == taLeftJustify    ? Qt::AlignLeft
-                 : ci.alignment == taRightJustify ? Qt::AlignRight
-                                                  : Qt::AlignHCenter;
+        align |= QtHorizontal(ci.alignment);
         p.drawText(rect(), align, Q(ci.caption));
     }
 };
