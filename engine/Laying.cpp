@@ -25,18 +25,33 @@ struct Cell {
 // The cell whose centre is nearest to the board point; among equal
 // distances the lower column, then the lower half-row. None (-1, -1) when
 // every squared distance is NoCellDistance or more.
+//
+// Every cell is visited, columns outer and half-rows inner. A centre's x
+// depends only on the column and the parity of the half-row, its y only on
+// the half-row, so the squared differences are found once per column and
+// parity and once per half-row (for the grids there are), and each cell
+// adds two of them. A difference beyond FarAway counts as NoCellDistance,
+// at which no cell is chosen. The distances chosen lie below
+// NoCellDistance, where a 64-bit integer compares as its double does.
 Cell NearestCell(const varnix::GridConstants& grid, std::int64_t bx, std::int64_t by) {
+    constexpr auto NoCell = static_cast<std::int64_t>(NoCellDistance);
+    auto square = [](std::int64_t d) { return std::llabs(d) > FarAway ? NoCell : d * d; };
+    auto dyOf = [&](std::int32_t r) { return square(by - varnix::CellCentre(grid, 0, r).Y); };
+    constexpr std::int32_t TableRows = 1024;
+    std::int64_t dyTable[TableRows];
+    const bool tabled = grid.RowCount <= TableRows;
+    if (tabled) {
+        for (std::int32_t r = 0; r < grid.RowCount; ++r) dyTable[r] = dyOf(r);
+    }
     Cell chosen;
-    double best = NoCellDistance;
+    std::int64_t best = NoCell;
     for (std::int32_t c = 0; c < grid.ColCount; ++c) {
+        const std::int64_t dx2[2] = {square(bx - varnix::CellCentre(grid, c, 0).X),
+                                     square(bx - varnix::CellCentre(grid, c, 1).X)};
         for (std::int32_t r = 0; r < grid.RowCount; ++r) {
-            const varnix::CellPoint centre = varnix::CellCentre(grid, c, r);
-            const std::int64_t dx = bx - centre.X;
-            const std::int64_t dy = by - centre.Y;
-            if (std::llabs(dx) > FarAway || std::llabs(dy) > FarAway) continue;
-            const std::int64_t d = dx * dx + dy * dy;
-            if (static_cast<double>(d) < best) {
-                best = static_cast<double>(d);
+            const std::int64_t d = dx2[r & 1] + (tabled ? dyTable[r] : dyOf(r));
+            if (d < best) {
+                best = d;
                 chosen = Cell{c, r};
             }
         }

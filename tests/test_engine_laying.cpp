@@ -144,6 +144,78 @@ TEST_F(LayingTest, TiesGoToTheLowerColumnThenTheLowerHalfRow) {
     }
 }
 
+// The search for the nearest cell as the rules state it, cell by cell:
+// each centre's squared distance in 64 bits (none for a difference beyond
+// 2^30), compared as a floating-point value with the best so far, which
+// starts at 99,999,999.
+CellRC PlainNearest(const varnix::GridConstants& g, std::int64_t bx, std::int64_t by) {
+    CellRC chosen{-1, -1};
+    double best = 99999999.0;
+    for (int c = 0; c < g.ColCount; ++c)
+        for (int r = 0; r < g.RowCount; ++r) {
+            const varnix::CellPoint centre = varnix::CellCentre(g, c, r);
+            const std::int64_t dx = bx - centre.X, dy = by - centre.Y;
+            if (std::llabs(dx) > (std::int64_t(1) << 30) || std::llabs(dy) > (std::int64_t(1) << 30)) continue;
+            const std::int64_t d = dx * dx + dy * dy;
+            if (double(d) < best) {
+                best = double(d);
+                chosen = {c, r};
+            }
+        }
+    return chosen;
+}
+
+TEST_F(LayingTest, TheSearchChoosesTheCellOfThePlainFormulaForEveryGridAndWindow) {
+    Hold(1, ROOT);
+    const varnix::GridConstants grids[] = {
+        varnix::StandardGrid,
+        {7, 5, 20, 40, 25},                  // small cells: ties everywhere
+        {-48, 48, 20, 40, 25},               // damaged: columns run leftwards
+        {48, 0, 20, 40, 25},                 // damaged: every half-row on one line
+        {1 << 29, 48, 4, 40, 25},            // damaged: columns far apart, centres wrap
+        {48, 48, 3, 1100, 25},               // more half-rows than a press keeps at hand
+        {INT32_MAX, INT32_MAX, 2, 3, 1},     // damaged: every centre wraps
+    };
+    const int infoWidth = F().InfoPanel->Width();
+    const int frame = BoardTop(F()) + F().PlayerPanel->Height();
+    const struct {
+        int Width, Height;
+    } windows[] = {
+        {F().ClientWidth(), F().ClientHeight()},
+        {infoWidth + 300, frame + 200},
+        {infoWidth + 1400, frame + 1100},
+        {infoWidth + 3, frame + 2},  // a tiny board throws presses far out
+    };
+    for (const auto& window : windows) {
+        headless::UserResizeClient(&F(), window.Width, window.Height);
+        for (const varnix::GridConstants& grid : grids) {
+            F().Grid = grid;
+            SCOPED_TRACE("window " + std::to_string(window.Width) + "x" + std::to_string(window.Height) +
+                         ", cells " + std::to_string(grid.CellWidth) + "x" + std::to_string(grid.CellHeight) +
+                         ", grid " + std::to_string(grid.ColCount) + "x" + std::to_string(grid.RowCount));
+            const int w = F().ClientWidth(), h = F().ClientHeight();
+            for (int x = -150; x <= w + 150; x += (w + 300) / 9)
+                for (int y = -150; y <= h + 150; y += (h + 300) / 7) {
+                    const std::int64_t bx =
+                        std::int64_t(F().BoardBitmap->Width()) * (std::int64_t(x) - infoWidth) / BoardWidth(F());
+                    const std::int64_t by =
+                        std::int64_t(F().BoardBitmap->Height()) * (std::int64_t(y) - BoardTop(F())) / BoardHeight(F());
+                    const CellRC cell = PlainNearest(grid, bx, by);
+                    if (cell.Col >= 0) {
+                        ASSERT_TRUE(Chooses(cell.Col, cell.Row, {x, y})) << x << "," << y;
+                        continue;
+                    }
+                    // No cell: the press changes nothing, the selection included.
+                    F().FirstCellSelected = true;
+                    F().FirstCol = 1;
+                    F().FirstRow = 1;
+                    Press(F(), {x, y});
+                    ASSERT_TRUE(F().FirstCellSelected && F().FirstCol == 1 && F().FirstRow == 1) << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(LayingTest, PressesTooFarFromEveryCentreChangeNothingAndNeverOverflow) {
     Hold(1, LEAF);
     const std::int32_t p1 = S().PartCount[0], p2 = S().PartCount[1];
