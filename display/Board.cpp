@@ -2,6 +2,7 @@
 // cell as a hexagon coloured by its band, then both players' parts, and
 // shown by stretching the picture into the board rectangle of the window.
 #include <cstdint>
+#include <vector>
 
 #include "app/VarnixU.h"
 #include "engine/rules/Grid.h"
@@ -65,6 +66,47 @@ bool SquareTouches(const TBitmap& picture, std::int32_t x, std::int32_t y, std::
            cy - half < picture.Height;
 }
 
+// Which cells of the grid a part starts or ends on (IsCellOccupied for
+// every cell), found in one walk over both part lists instead of one walk
+// per cell. A grid too large for a table (only damaged constants make one)
+// is asked cell by cell.
+class Occupancy {
+public:
+    Occupancy(const varnix::GameState& s, const varnix::GridConstants& g) : state_(s), cols_(g.ColCount) {
+        const std::int64_t cells = std::int64_t(g.ColCount) * g.RowCount;
+        if (g.ColCount <= 0 || g.RowCount <= 0 || cells > MaxCells) {
+            return;
+        }
+        table_.assign(static_cast<std::size_t>(cells), false);
+        for (int player = 1; player <= 2; ++player) {
+            const varnix::Part* parts = s.Parts[player - 1];
+            const std::int32_t used = varnix::UsedParts(s, player);
+            for (std::int32_t i = 0; i < used; ++i) {
+                Mark(g, parts[i].StartCol, parts[i].StartRow);
+                Mark(g, parts[i].EndCol, parts[i].EndRow);
+            }
+        }
+    }
+    // (c, r) lies in the grid.
+    bool Occupied(std::int32_t c, std::int32_t r) const {
+        if (table_.empty()) {
+            return varnix::IsCellOccupied(state_, c, r);
+        }
+        return table_[static_cast<std::size_t>(std::int64_t(r) * cols_ + c)];
+    }
+
+private:
+    static constexpr std::int64_t MaxCells = std::int64_t(1) << 22;
+    void Mark(const varnix::GridConstants& g, std::int32_t c, std::int32_t r) {
+        if (varnix::IsInsideGrid(g, c, r)) {
+            table_[static_cast<std::size_t>(std::int64_t(r) * cols_ + c)] = true;
+        }
+    }
+    const varnix::GameState& state_;
+    std::int64_t cols_;
+    std::vector<bool> table_;
+};
+
 }  // namespace
 
 // Each channel divided down by d, (c * 32) / (d + 31), and clamped to
@@ -115,11 +157,12 @@ void TForm1::DrawHexagon(std::int32_t x, std::int32_t y, TColor pen, TColor brus
 // game holds one) is not drawn.
 void TForm1::DrawBoard() {
     if (BoardBitmap) {
+        const Occupancy occupancy(GameState, Grid);
         for (std::int32_t c = 0; c < Grid.ColCount; ++c) {
             for (std::int32_t r = 0; r < Grid.RowCount; ++r) {
                 const varnix::CellPoint topLeft = varnix::CellTopLeft(Grid, c, r);
                 const CellColours colours = BandColours(varnix::BandOf(Grid, r), topLeft.Y);
-                const std::int32_t d = varnix::IsCellOccupied(GameState, c, r) ? 1 : DimLevel;
+                const std::int32_t d = occupancy.Occupied(c, r) ? 1 : DimLevel;
                 TColor pen = DimColour(colours.PenRed, colours.PenGreen, colours.PenBlue, d);
                 TColor fill = DimColour(colours.FillRed, colours.FillGreen, colours.FillBlue, d);
                 if (FirstCellSelected && c == FirstCol && r == FirstRow) {

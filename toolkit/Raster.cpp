@@ -217,6 +217,223 @@ void FillPolygonSpans(const TPoint* pts, std::size_t n, int ylo, int yhi, Sink&&
     }
 }
 
+// The pixels of an ellipse inscribed in (l, t, r, b) with the pen of the
+// width along its edge, half inside and half outside: per row the pen's
+// stretch, or the pen, the brush and the pen again.
+template <class Sink>
+void EllipseSpans(int l, int t, int r, int b, int penWidth, int ylo, int yhi, Sink&& sink) {
+    const int w = std::max(penWidth, 1);
+    const double cx = (l + r) / 2.0;
+    const double cy = (t + b) / 2.0;
+    const double a = (r - l) / 2.0;
+    const double bb = (b - t) / 2.0;
+    const double ao = a + (w - 1) / 2.0;
+    const double bo = bb + (w - 1) / 2.0;
+    const double ai = a - (w + 1) / 2.0;
+    const double bi = bb - (w + 1) / 2.0;
+    int first = std::max(ylo, Floor(cy - bo - 1));
+    int last = std::min(yhi, Ceil(cy + bo + 1));
+    for (int py = first; py <= last; ++py) {
+        const double dy = py + 0.5 - cy;
+        if (std::abs(dy) > bo) continue;
+        const double ho = ao * std::sqrt(std::max(0.0, 1.0 - (dy / bo) * (dy / bo)));
+        const int o0 = Ceil(cx - ho - 0.5 - Eps);
+        const int o1 = Floor(cx + ho - 0.5 + Eps);
+        if (ai > 0 && bi > 0 && std::abs(dy) < bi) {
+            const double hi = ai * std::sqrt(std::max(0.0, 1.0 - (dy / bi) * (dy / bi)));
+            const int i0 = Ceil(cx - hi - 0.5 - Eps);
+            const int i1 = Floor(cx + hi - 0.5 + Eps);
+            if (i0 <= i1) {
+                sink(py, o0, i0 - 1, true);
+                sink(py, i0, i1, false);
+                sink(py, i1 + 1, o1, true);
+                continue;
+            }
+        }
+        sink(py, o0, o1, true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shapes drawn again and again
+//
+// The board draws the same few shapes hundreds of times a redraw at other
+// places: one cell outline, lines between neighbouring cell centres in six
+// directions, one fruit circle. A shape at another integer place covers
+// the same pixels moved along, so small shapes are rasterised once
+// relative to an origin of their own (the first corner of a polygon, the
+// start of a line, the top-left corner of an ellipse) and kept as runs:
+// each pixel of the shape once, in the colour it ends with (pen or brush),
+// per row from left to right. Drawing one is filling its runs.
+
+// Coordinates and sizes up to which a shape is drawn relative to its
+// origin; anything larger (only damaged positions bring such) is drawn
+// where it lies, clipped as it goes.
+constexpr int ShapeExtent = 1024;
+constexpr int ShapePlace = 1 << 24;
+
+bool Placeable(std::int64_t x, std::int64_t y) {
+    return x >= -ShapePlace && x <= ShapePlace && y >= -ShapePlace && y <= ShapePlace;
+}
+
+struct Run {
+    int y, x0, x1;
+    bool pen;
+};
+
+struct Shape {
+    std::vector<int> key;  // the kind of shape and its geometry relative to the origin
+    std::uint64_t hash = 0;
+    int seen = 0;
+    bool built = false;
+    int top = 0, bottom = 0, left = 0, right = 0;  // the runs' bounds, inclusive
+    std::vector<Run> runs;
+};
+
+class ShapeCache {
+public:
+    // The entry of the key, or a new one (replacing the oldest) that has
+    // not been seen yet.
+    Shape& Find(const std::vector<int>& key) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (int v : key) hash = (hash ^ std::uint32_t(v)) * 1099511628211ull;
+        for (Shape& s : shapes_) {
+            if (s.hash == hash && s.key == key) return s;
+        }
+        Shape& s = shapes_[next_];
+        next_ = (next_ + 1) % Size;
+        s.key = key;
+        s.hash = hash;
+        s.seen = 0;
+        s.built = false;
+        s.runs.clear();
+        return s;
+    }
+
+private:
+    static constexpr int Size = 32;
+    Shape shapes_[Size];
+    int next_ = 0;
+};
+
+ShapeCache& Shapes() {
+    thread_local ShapeCache cache;
+    return cache;
+}
+
+// Rasterises a shape from the stretches that its generator emits in
+// drawing order (a later stretch over an earlier one), into runs.
+template <class Generate>
+void Build(Shape& shape, Generate&& generate) {
+    thread_local std::vector<Run> raw;
+    raw.clear();
+    generate([&](int y, int x0, int x1, bool pen) {
+        if (x0 <= x1) raw.push_back({y, x0, x1, pen});
+    });
+    shape.runs.clear();
+    shape.built = true;
+    if (raw.empty()) return;
+    int top = raw[0].y, bottom = raw[0].y, left = raw[0].x0, right = raw[0].x1;
+    for (const Run& r : raw) {
+        top = std::min(top, r.y);
+        bottom = std::max(bottom, r.y);
+        left = std::min(left, r.x0);
+        right = std::max(right, r.x1);
+    }
+    shape.top = top;
+    shape.bottom = bottom;
+    shape.left = left;
+    shape.right = right;
+    const int w = right - left + 1;
+    // 0 nothing, 1 brush, 2 pen: what each pixel ends with.
+    thread_local std::vector<std::uint8_t> mask;
+    mask.assign(std::size_t(w) * std::size_t(bottom - top + 1), 0);
+    for (const Run& r : raw) {
+        std::uint8_t* row = mask.data() + std::size_t(r.y - top) * std::size_t(w);
+        std::fill(row + (r.x0 - left), row + (r.x1 - left) + 1, std::uint8_t(r.pen ? 2 : 1));
+    }
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* row = mask.data() + std::size_t(y - top) * std::size_t(w);
+        for (int x = 0; x < w;) {
+            const std::uint8_t v = row[x];
+            int e = x;
+            while (e + 1 < w && row[e + 1] == v) ++e;
+            if (v != 0) shape.runs.push_back({y, x + left, e + left, v == 2});
+            x = e + 1;
+        }
+    }
+}
+
+// n pixels of one colour from p on, four at a time where there are four:
+// the last four may overlap the ones before, never the pixels after.
+inline void FillPixels(std::uint32_t* p, int n, std::uint32_t c) {
+    if (n < 4) {
+        for (int i = 0; i < n; ++i) p[i] = c;
+        return;
+    }
+    const std::uint32_t four[4] = {c, c, c, c};
+    std::memcpy(p + n - 4, four, sizeof four);
+    for (int i = 0; i < n - 4; i += 4) std::memcpy(p + i, four, sizeof four);
+}
+
+void DrawRuns(const Surface& s, const Shape& shape, int ox, int oy, std::uint32_t pen, std::uint32_t brush) {
+    if (shape.runs.empty()) return;
+    const bool inside = shape.left + ox >= 0 && shape.right + ox < s.w && shape.top + oy >= 0 &&
+                        shape.bottom + oy < s.h;
+    if (!inside) {
+        for (const Run& r : shape.runs) s.Span(r.y + oy, r.x0 + ox, r.x1 + ox, r.pen ? pen : brush);
+        return;
+    }
+    // The runs come row by row, from the top down. The rows lie far apart
+    // in memory: each is fetched a few runs before it is written.
+    constexpr std::size_t Ahead = 8;
+    const qsizetype pixelsPerRow = s.stride / 4;
+    std::uint32_t* const origin = s.Row(oy) + ox;
+    const Run* runs = shape.runs.data();
+    const std::size_t n = shape.runs.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Run run = runs[i];  // a copy: the pixels written cannot alias it
+        if (i + Ahead < n) {
+            const Run& later = runs[i + Ahead];
+            __builtin_prefetch(origin + later.y * pixelsPerRow + later.x0, 1);
+        }
+        FillPixels(origin + run.y * pixelsPerRow + run.x0, run.x1 - run.x0 + 1, run.pen ? pen : brush);
+    }
+}
+
+// Draws a shape with its origin at (ox, oy): from its runs once it has
+// been seen before, else straight from its generator (relative to the
+// origin, the same pixels) unless `buildAtOnce`.
+template <class Generate>
+void DrawShape(const Surface& s, const std::vector<int>& key, int ox, int oy, std::uint32_t pen,
+               std::uint32_t brush, bool buildAtOnce, Generate&& generate) {
+    Shape& shape = Shapes().Find(key);
+    ++shape.seen;
+    if (!shape.built && (buildAtOnce || shape.seen > 1)) Build(shape, generate);
+    if (shape.built) {
+        DrawRuns(s, shape, ox, oy, pen, brush);
+        return;
+    }
+    generate([&](int y, int x0, int x1, bool isPen) { s.Span(y + oy, x0 + ox, x1 + ox, isPen ? pen : brush); });
+}
+
+// The wide line from (x0, y0) to (x1, y1) relative to its start, as a shape.
+bool WideLineShape(const Surface& s, int x0, int y0, int x1, int y1, int width, std::uint32_t color) {
+    const std::int64_t dx = std::int64_t(x1) - x0;
+    const std::int64_t dy = std::int64_t(y1) - y0;
+    if (!Placeable(x0, y0) || std::llabs(dx) > ShapeExtent || std::llabs(dy) > ShapeExtent || width > ShapeExtent) {
+        return false;
+    }
+    const int ddx = int(dx), ddy = int(dy);
+    thread_local std::vector<int> key(4);
+    key.assign({1, ddx, ddy, width});
+    DrawShape(s, key, x0, y0, color, color, false, [&](auto&& sink) {
+        WideLineSpans(0, 0, ddx, ddy, width, -(1 << 20), 1 << 20,
+                      [&](int y, int a, int b) { sink(y, a, b, true); });
+    });
+    return true;
+}
+
 }  // namespace
 
 void FillRect(QImage& img, int l, int t, int r, int b, std::uint32_t color) {
@@ -227,38 +444,11 @@ void FillRect(QImage& img, int l, int t, int r, int b, std::uint32_t color) {
     for (int y = t; y < b; ++y) s.Span(y, l, r - 1, color);
 }
 
-namespace {
-
-// The stretches of the last small polygon drawn with a wide pen, relative
-// to its first corner: the board draws the same cell shape hundreds of
-// times in a row at other places, and the same shape at another integer
-// place covers the same pixels moved along.
-struct PolygonCache {
-    struct Stretch {
-        int y, x0, x1;
-        bool pen;
-    };
-    bool valid = false;
-    int width = 0;
-    std::vector<TPoint> shape;  // corners relative to the first
-    std::vector<Stretch> stretches;
-};
-
-bool SameShape(const PolygonCache& cache, const TPoint* pts, std::size_t n, int width) {
-    if (!cache.valid || cache.width != width || cache.shape.size() != n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (cache.shape[i].x != pts[i].x - pts[0].x || cache.shape[i].y != pts[i].y - pts[0].y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void Polygon(QImage& img, const TPoint* pts, std::size_t n, int penWidth, std::uint32_t pen,
              std::uint32_t brush) {
     Surface s(img);
     if (!s.bits || n < 2) return;
-    if (penWidth > 1 && n >= 3 && n <= 64) {
+    if (penWidth > 1 && n >= 3 && n <= 64 && Placeable(pts[0].x, pts[0].y)) {
         int minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
         for (std::size_t i = 1; i < n; ++i) {
             minx = std::min(minx, pts[i].x);
@@ -266,30 +456,29 @@ void Polygon(QImage& img, const TPoint* pts, std::size_t n, int penWidth, std::u
             miny = std::min(miny, pts[i].y);
             maxy = std::max(maxy, pts[i].y);
         }
-        if (maxx - minx <= 1024 && maxy - miny <= 1024) {
-            thread_local PolygonCache cache;
+        if (std::int64_t(maxx) - minx <= ShapeExtent && std::int64_t(maxy) - miny <= ShapeExtent) {
+            // The fill, then the outline's edges, relative to the first corner.
             const int ox = pts[0].x;
             const int oy = pts[0].y;
-            if (!SameShape(cache, pts, n, penWidth)) {
-                cache.valid = true;
-                cache.width = penWidth;
-                cache.shape.resize(n);
-                for (std::size_t i = 0; i < n; ++i) cache.shape[i] = TPoint{pts[i].x - ox, pts[i].y - oy};
-                cache.stretches.clear();
-                const TPoint* shape = cache.shape.data();
+            thread_local std::vector<int> key;
+            thread_local std::vector<TPoint> shape;
+            key.assign({2, penWidth});
+            shape.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                shape[i] = TPoint{pts[i].x - ox, pts[i].y - oy};
+                key.push_back(shape[i].x);
+                key.push_back(shape[i].y);
+            }
+            DrawShape(s, key, ox, oy, pen, brush, true, [&](auto&& sink) {
                 const int big = 1 << 20;
-                FillPolygonSpans(shape, n, -big, big, [&](int y, int a, int b) {
-                    cache.stretches.push_back({y, a, b, false});
-                });
+                FillPolygonSpans(shape.data(), n, -big, big, [&](int y, int a, int b) { sink(y, a, b, false); });
                 for (std::size_t i = 0; i < n; ++i) {
                     const TPoint& a = shape[i];
                     const TPoint& b = shape[i + 1 == n ? 0 : i + 1];
-                    WideLineSpans(a.x, a.y, b.x, b.y, penWidth, -big, big, [&](int y, int x0, int x1) {
-                        cache.stretches.push_back({y, x0, x1, true});
-                    });
+                    WideLineSpans(a.x, a.y, b.x, b.y, penWidth, -big, big,
+                                  [&](int y, int x0, int x1) { sink(y, x0, x1, true); });
                 }
-            }
-            for (const auto& st : cache.stretches) s.Span(st.y + oy, st.x0 + ox, st.x1 + ox, st.pen ? pen : brush);
+            });
             return;
         }
     }
@@ -312,7 +501,7 @@ void Line(QImage& img, int x0, int y0, int x1, int y1, int penWidth, std::uint32
     if (!s.bits) return;
     if (penWidth <= 1) {
         ThinLine(s, x0, y0, x1, y1, pen);
-    } else {
+    } else if (!WideLineShape(s, x0, y0, x1, y1, penWidth, pen)) {
         WideLine(s, x0, y0, x1, y1, penWidth, pen);
     }
 }
@@ -324,37 +513,18 @@ void Ellipse(QImage& img, int l, int t, int r, int b, int penWidth, std::uint32_
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     if (r == l || b == t) return;
-    const int w = std::max(penWidth, 1);
-    const double cx = (l + r) / 2.0;
-    const double cy = (t + b) / 2.0;
-    const double a = (r - l) / 2.0;
-    const double bb = (b - t) / 2.0;
-    // The pen runs along the ellipse's edge, half inside and half outside.
-    const double ao = a + (w - 1) / 2.0;
-    const double bo = bb + (w - 1) / 2.0;
-    const double ai = a - (w + 1) / 2.0;
-    const double bi = bb - (w + 1) / 2.0;
-    int first = std::max(0, Floor(cy - bo - 1));
-    int last = std::min(s.h - 1, Ceil(cy + bo + 1));
-    for (int py = first; py <= last; ++py) {
-        const double dy = py + 0.5 - cy;
-        if (std::abs(dy) > bo) continue;
-        const double ho = ao * std::sqrt(std::max(0.0, 1.0 - (dy / bo) * (dy / bo)));
-        const int o0 = Ceil(cx - ho - 0.5 - Eps);
-        const int o1 = Floor(cx + ho - 0.5 + Eps);
-        if (ai > 0 && bi > 0 && std::abs(dy) < bi) {
-            const double hi = ai * std::sqrt(std::max(0.0, 1.0 - (dy / bi) * (dy / bi)));
-            const int i0 = Ceil(cx - hi - 0.5 - Eps);
-            const int i1 = Floor(cx + hi - 0.5 + Eps);
-            if (i0 <= i1) {
-                s.Span(py, o0, i0 - 1, pen);
-                s.Span(py, i0, i1, brush);
-                s.Span(py, i1 + 1, o1, pen);
-                continue;
-            }
-        }
-        s.Span(py, o0, o1, pen);
+    const std::int64_t w = std::int64_t(r) - l;
+    const std::int64_t h = std::int64_t(b) - t;
+    if (Placeable(l, t) && w <= ShapeExtent && h <= ShapeExtent && penWidth <= ShapeExtent) {
+        thread_local std::vector<int> key(4);
+        key.assign({3, int(w), int(h), penWidth});
+        DrawShape(s, key, l, t, pen, brush, false, [&](auto&& sink) {
+            EllipseSpans(0, 0, int(w), int(h), penWidth, -(1 << 20), 1 << 20, sink);
+        });
+        return;
     }
+    EllipseSpans(l, t, r, b, penWidth, 0, s.h - 1,
+                 [&](int y, int x0, int x1, bool isPen) { s.Span(y, x0, x1, isPen ? pen : brush); });
 }
 
 void Stretch(QImage& dst, const TRect& rect, const QImage& src) {
@@ -389,11 +559,22 @@ void Stretch(QImage& dst, const TRect& rect, const QImage& src) {
         columns[std::size_t(x - x0)] =
             int((std::int64_t(2 * (x - rect.Left) + 1) * sw) / (std::int64_t(2) * dw));
     }
-    for (int y = y0; y < y1; ++y) {
+    const int* column = columns.data();
+    const int n = x1 - x0;
+    auto sourceRow = [&](int y) {
         const int sy = int((std::int64_t(2 * (y - rect.Top) + 1) * sh) / (std::int64_t(2) * dh));
-        const auto* from = reinterpret_cast<const std::uint32_t*>(sbits + sy * sstride);
-        std::uint32_t* to = s.Row(y);
-        for (int x = x0; x < x1; ++x) to[x] = from[columns[std::size_t(x - x0)]];
+        return reinterpret_cast<const std::uint32_t*>(sbits + sy * sstride);
+    };
+    const std::uint32_t* from = sourceRow(y0);
+    for (int y = y0; y < y1; ++y) {
+        const std::uint32_t* next = y + 1 < y1 ? sourceRow(y + 1) : from;
+        std::uint32_t* to = s.Row(y) + x0;
+        // The next row's source pixels are fetched while this row is copied.
+        const int first = column[0];
+        const int span = column[n - 1] - first + 1;
+        for (int k = 0; k < span; k += 16) __builtin_prefetch(next + first + k);
+        for (int i = 0; i < n; ++i) to[i] = from[column[i]];
+        from = next;
     }
 }
 
