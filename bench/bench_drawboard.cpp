@@ -1,14 +1,15 @@
 // One full board redraw with its synchronous repaint of the window, at the
-// default window size: on the initial position, and on two full part lists
-// (1024 parts each). Run it from the folder that holds the picture files
-// (or set VARNIX_ASSET_DIR).
+// default window size, in the headless back end: with 0, 64, 256 and 1024
+// parts per player laid as a game lays them, and on the position at the
+// end of the computer-against-computer game of seed 2; each redraw changes
+// one cell, as the flashes of the weather income do. Run it from the
+// folder that holds the picture files (or set VARNIX_ASSET_DIR).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
+#include "BenchSupport.h"
 #include "app/VarnixU.h"
 #include "engine/rules/GameState.h"
 #include "support/DisplaySupport.h"
@@ -16,60 +17,45 @@
 
 namespace {
 
-Harness* Program = nullptr;
+std::unique_ptr<varnix::GameState> GamePosition;
 
-// Both lists full: every kind, spread over the whole grid, a third of the
-// roots with a mineral.
-void FillPartLists(TForm1& form) {
-    varnix::GameState& s = form.GameState;
-    for (int p = 0; p < 2; ++p) {
-        for (std::int32_t i = 0; i < varnix::MaxParts; ++i) {
-            varnix::Part& part = s.Parts[p][i];
-            part = varnix::Part{};
-            part.Kind = 1 + (i + p) % 5;
-            part.StartCol = (i * 7 + p * 3) % 20;
-            part.StartRow = (i / 20 + p * 11) % 40;
-            part.EndCol = part.StartCol;
-            part.EndRow = part.Kind == varnix::FRUIT ? part.StartRow : (part.StartRow + 2) % 40;
-            part.OpenEnd = i % 2 == 0;
-            part.MineralFound = part.Kind == varnix::ROOT && i % 3 == 0;
-            part.Owner = p + 1;
-        }
-        s.PartCount[p] = varnix::MaxParts;
-    }
-}
-
-void BM_DrawBoardInitialPosition(benchmark::State& state) {
-    TForm1& form = *Form1;
-    for (auto _ : state) {
-        form.DrawBoard();
-    }
-}
-BENCHMARK(BM_DrawBoardInitialPosition)->Unit(benchmark::kMillisecond);
-
-void BM_DrawBoardFullPartLists(benchmark::State& state) {
+void Redraws(benchmark::State& state, const varnix::GameState& position) {
     TForm1& form = *Form1;
     const auto saved = std::make_unique<varnix::GameState>(form.GameState);
-    FillPartLists(form);
-    for (auto _ : state) {
-        form.DrawBoard();
-    }
+    form.GameState = position;
+    bench_support::Redraws(state, form, false);
+    state.counters["parts"] = double(form.GameState.PartCount[0] + form.GameState.PartCount[1]);
     form.GameState = *saved;
 }
-BENCHMARK(BM_DrawBoardFullPartLists)->Unit(benchmark::kMillisecond);
+
+void BM_DrawBoard(benchmark::State& state) {
+    auto position = std::make_unique<varnix::GameState>(Form1->GameState);
+    bench_support::LayParts(*position, std::int32_t(state.range(0)));
+    Redraws(state, *position);
+}
+BENCHMARK(BM_DrawBoard)->ArgName("parts")->Arg(0)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_DrawBoardGameEnd(benchmark::State& state) {
+    if (!GamePosition) {
+        state.SkipWithError("the game did not end");
+        return;
+    }
+    Redraws(state, *GamePosition);
+}
+BENCHMARK(BM_DrawBoardGameEnd)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const char* assets = std::getenv("VARNIX_ASSET_DIR")) {
-        std::filesystem::current_path(assets);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!bench_support::StartBenchmarks(argc, argv)) {
         return 1;
     }
-    Program = new Harness();
-    Program->Start({false, true});
+    GamePosition = bench_support::EndOfGame(2);
+    if (GamePosition->Phase != varnix::Player1Wins && GamePosition->Phase != varnix::Player2Wins) {
+        GamePosition.reset();
+    }
+    auto program = std::make_unique<Harness>();
+    program->Start({false, true});
     display_test::EnsureSetUp(*Form1);
     Form1->FirstCellSelected = false;
     Form1->FlashCol = -1;
@@ -77,6 +63,5 @@ int main(int argc, char** argv) {
     Form1->DimLevel = 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete Program;
     return 0;
 }

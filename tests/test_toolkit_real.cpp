@@ -168,6 +168,74 @@ TEST_F(RealWindow, RefreshReachesTheScreenBeforeTheThreadWaits) {
     });
 }
 
+TEST_F(RealWindow, AControlsRepaintPaintsTheControlAloneAndTheFormsPaintRunsWhenItsAreaNeedsIt) {
+    auto* panel = new TPanel(main_);
+    panel->Parent = main_;
+    panel->SetBounds(10, 10, 150, 120);
+    auto* counter = new TLabel(panel);  // opaque, inside the panel
+    counter->Parent = panel;
+    counter->SetBounds(10, 10, 30, 20);
+    counter->Caption = "0";
+    auto* picture = new TBitmap;
+    picture->Width = 20;
+    picture->Height = 20;
+    auto* image = new TImage(panel);
+    image->Parent = panel;
+    image->SetBounds(60, 10, 20, 20);
+    image->Picture->Bitmap = picture;
+    // A transparent label over what OnPaint draws.
+    auto* message = new TLabel(main_);
+    message->Parent = main_;
+    message->Transparent = true;
+    message->SetBounds(200, 40, 120, 30);
+    int paints = 0;
+    TColor left = RGB(200, 0, 0), right = RGB(0, 0, 200);
+    main_->OnPaint = [&](TObject*) {
+        ++paints;
+        main_->Canvas()->Brush->Color = left;
+        main_->Canvas()->FillRect(Rect(180, 20, 340, 100));
+        main_->Canvas()->Brush->Color = right;
+        main_->Canvas()->FillRect(Rect(360, 250, 390, 290));
+    };
+    RunWith([&] {
+        const int before = paints;
+        counter->Caption = "12";
+        counter->Refresh();
+        image->Refresh();
+        panel->Refresh();
+        message->Caption = "Hello";
+        message->Refresh();
+        EXPECT_EQ(paints, before) << "a control's repaint ran the form's paint";
+        TBitmap screen;
+        ASSERT_TRUE(realtest::GrabScreenExternally(&screen));
+        EXPECT_EQ(Shown(screen, 316, 66), RGB(200, 0, 0));  // beside the text, the form's picture
+        EXPECT_EQ(Shown(screen, 70, 20), RGB(255, 255, 255));  // the picture, new and white
+
+        // The form's refresh paints once, and changes far apart both show.
+        left = RGB(0, 160, 0);
+        right = RGB(250, 250, 0);
+        main_->Refresh();
+        EXPECT_EQ(paints, before + 1);
+        ASSERT_TRUE(realtest::GrabScreenExternally(&screen));
+        EXPECT_EQ(Shown(screen, 316, 66), RGB(0, 160, 0));
+        EXPECT_EQ(Shown(screen, 190, 90), RGB(0, 160, 0));
+        EXPECT_EQ(Shown(screen, 375, 270), RGB(250, 250, 0));
+        EXPECT_EQ(Shown(screen, 350, 270), RGB(240, 240, 240));  // the form's face between
+
+        // A refresh that changes nothing paints once all the same.
+        main_->Refresh();
+        EXPECT_EQ(paints, before + 2);
+
+        // A new size needs the form's paint.
+        realtest::ResizeByUser(main_, 420, 320);
+        realtest::Pump(300);
+        EXPECT_GT(paints, before + 2);
+        ASSERT_TRUE(realtest::GrabScreenExternally(&screen));
+        EXPECT_EQ(Shown(screen, 375, 270), RGB(250, 250, 0));
+    });
+    delete picture;
+}
+
 TEST_F(RealWindow, AModalDialogKeepsTheTimersTickingAndBlocksTheMainForm) {
     auto* mainButton = new TButton(main_);
     mainButton->Parent = main_;

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "toolkit/Headless.h"
 #include "toolkit/RealImpl.h"
@@ -394,6 +395,15 @@ public:
 
 // The client area of a form: OnPaint draws on the form's picture, which is
 // then shown; the controls paint themselves over it.
+//
+// OnPaint runs only when the form's own area needs it: when the form has
+// been shown, resized or refreshed since its last paint. A control that
+// repaints over the form (a transparent label, say) shows the picture of
+// the last paint beneath it, which is what the form would draw again.
+//
+// A refresh runs OnPaint at once and then puts on the screen only what it
+// changed: the picture of the paint before is kept, and the rows that
+// differ from it are repainted, band by band.
 class ClientArea : public QWidget {
 public:
     ClientArea(TForm* f, QWidget* parent) : QWidget(parent), form(f) {
@@ -401,12 +411,30 @@ public:
     }
     TForm* form;
 
+    void Refresh() {
+        if (!form) return;
+        if (!Current() || shown_.size() != FormOf(form).backing.size()) {
+            FormOf(form).needs_paint = true;
+            repaint();
+            return;
+        }
+        RunOnPaint();
+        const QRegion changed = TakeChanges();
+        // A repaint, however small, also paints every control whose update
+        // is pending, as the form's refresh does.
+        repaint(changed.isEmpty() ? QRegion(0, 0, 1, 1) : changed);
+    }
+
 protected:
     void paintEvent(QPaintEvent* e) override {
         if (!form) return;
-        ++g_painting;
-        PaintForm(form);
-        --g_painting;
+        if (FormOf(form).needs_paint || !Current()) {
+            RunOnPaint();
+            shown_ = FormOf(form).backing.copy();
+            // A part of the area was asked for; the rest shows the new
+            // picture at the next paint.
+            if (!(QRegion(rect()) - e->region()).isEmpty()) update();
+        }
         const QImage& backing = FormOf(form).backing;
         QPainter p(this);
         if (backing.isNull()) {
@@ -424,6 +452,46 @@ protected:
         if (f->OnMouseDown) Dispatch([=] { f->OnMouseDown(f, b, s, p.x(), p.y()); });
     }
     void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Whether the picture has the size of the client area.
+    bool Current() const {
+        const QImage& backing = FormOf(form).backing;
+        return !backing.isNull() && backing.width() == form->ClientWidth && backing.height() == form->ClientHeight;
+    }
+    void RunOnPaint() {
+        ++g_painting;
+        PaintForm(form);
+        --g_painting;
+    }
+    // The rows where the picture differs from the one shown before, in
+    // bands of a few rows, each as wide as its changes; the picture shown
+    // becomes the new one.
+    QRegion TakeChanges() {
+        const QImage& now = FormOf(form).backing;
+        constexpr int Band = 16;
+        const int w = now.width();
+        QRegion changed;
+        for (int top = 0; top < now.height(); top += Band) {
+            const int bottom = std::min(now.height(), top + Band);
+            int left = w, right = -1;
+            for (int y = top; y < bottom; ++y) {
+                const auto* a = reinterpret_cast<const std::uint32_t*>(now.constScanLine(y));
+                auto* b = reinterpret_cast<std::uint32_t*>(shown_.scanLine(y));
+                if (std::memcmp(a, b, std::size_t(w) * 4) == 0) continue;
+                int x0 = 0;
+                while (a[x0] == b[x0]) ++x0;
+                int x1 = w - 1;
+                while (a[x1] == b[x1]) --x1;
+                left = std::min(left, x0);
+                right = std::max(right, x1);
+                std::memcpy(b + x0, a + x0, std::size_t(x1 - x0 + 1) * 4);
+            }
+            if (right >= left) changed += QRect(left, top, right - left + 1, bottom - top);
+        }
+        return changed;
+    }
+    QImage shown_;
 };
 
 class FormWindow : public QWidget {
@@ -610,6 +678,32 @@ void SyncFormSize(TForm* form) {
     fp->syncing = false;
 }
 
+// Whether a panel, label or image paints every pixel of its rectangle: a
+// panel always, a label unless it is transparent, an image whose opaque
+// picture covers it.
+bool PaintsItsWholeRect(const TControl* c) {
+    const ControlImpl& ci = Of(c);
+    switch (ci.kind) {
+        case Kind::Panel: return true;
+        case Kind::Label: return !ci.transparent;
+        case Kind::Image: {
+            const TBitmap* b = static_cast<const TImage*>(c)->Picture->Bitmap;
+            if (ci.transparent || !b || b->Empty()) return false;
+            return ci.stretch || (b->Width >= ci.width && b->Height >= ci.height);
+        }
+        default: return false;
+    }
+}
+
+// A control that paints its whole rectangle is opaque to Qt, so that its
+// repaint paints it alone and not the parent beneath it (and a form's
+// repaint leaves it out), as windows that clip their children do.
+void SyncOpacity(TControl* c) {
+    const Kind kind = Of(c).kind;
+    if (kind != Kind::Panel && kind != Kind::Label && kind != Kind::Image) return;
+    if (QWidget* w = Own(c)) w->setAttribute(Qt::WA_OpaquePaintEvent, PaintsItsWholeRect(c));
+}
+
 void SyncGeometry(TControl* c) {
     ControlImpl& ci = Of(c);
     if (ci.kind == Kind::Form) {
@@ -620,6 +714,7 @@ void SyncGeometry(TControl* c) {
     if (!w) return;
     const QPoint o = ci.parent ? ChildOrigin(ci.parent) : QPoint(0, 0);
     w->setGeometry(ci.left + o.x(), ci.top + o.y(), ci.width, ci.height);
+    SyncOpacity(c);
 }
 
 void SyncLook(TControl* c) {
@@ -651,7 +746,7 @@ void SyncLook(TControl* c) {
             w->setFont(QtFontOf(*c->Font));
             static_cast<QGroupBox*>(w)->setTitle(Q(ci.caption));
             break;
-        default: break;
+        default: SyncOpacity(c); break;
     }
     w->update();
 }
@@ -794,10 +889,17 @@ public:
     }
 
     void Refresh(TControl* c) override {
+        // A form's refresh runs its OnPaint; a control's paints that control.
+        const bool form = Of(c).kind == Kind::Form;
+        if (form) FormOf(AsForm(c)).needs_paint = true;
         if (!c->Showing()) return;
-        QWidget* w = Of(c).kind == Kind::Form ? Container(c) : Own(c);
+        QWidget* w = form ? Container(c) : Own(c);
         if (!w || !w->isVisible()) return;
-        w->repaint();
+        if (form) {
+            static_cast<ClientArea*>(w)->Refresh();
+        } else {
+            w->repaint();
+        }
         real::FlushToDisplay();
     }
 
