@@ -938,29 +938,66 @@ TEST_F(Toolkit, PolygonIsFilledWithTheBrushAndOutlinedWithThePen) {
     EXPECT_EQ(c->Pixel(62, 33), clWhite);
 }
 
+// The first drawing of a shape, the same shape drawn again elsewhere (the
+// canvas keeps shapes it has met before) and drawn again past the edges
+// cover the same pixels, moved along.
 TEST_F(Toolkit, AShapeCoversTheSamePixelsWhereverItIsDrawnAndIsClippedAtTheEdges) {
     const std::vector<TPoint> cell{Point(16, 0), Point(32, 0), Point(48, 24),
                                    Point(32, 48), Point(16, 48), Point(0, 24)};
-    auto draw = [&](TBitmap& b, int dx, int dy, int width) {
+    enum class What { Cell, Line, Ellipse };
+    const struct {
+        What what;
+        int width;
+        TPoint size;  // the line's end, or the ellipse's size
+    } shapes[] = {
+        {What::Cell, 1, {}},
+        {What::Cell, 3, {}},
+        {What::Cell, 4, {}},
+        {What::Line, 9, {37, -23}},   // shapes of these sizes are drawn by this test only
+        {What::Line, 24, {0, 41}},
+        {What::Line, 7, {-29, 13}},
+        {What::Ellipse, 4, {21, 17}},
+        {What::Ellipse, 1, {31, 29}},
+        {What::Ellipse, 9, {23, 23}},
+    };
+    auto draw = [&](TBitmap& b, int dx, int dy, const auto& shape) {
         TCanvas* c = b.Canvas();
-        c->Pen->Width = width;
+        c->Pen->Width = shape.width;
         c->Pen->Color = RGB(64, 224, 64);
         c->Brush->Color = RGB(181, 255, 154);
-        std::vector<TPoint> moved;
-        for (TPoint p : cell) moved.push_back(Point(p.x + dx, p.y + dy));
-        c->Polygon(moved);
+        switch (shape.what) {
+        case What::Cell: {
+            std::vector<TPoint> moved;
+            for (TPoint p : cell) moved.push_back(Point(p.x + dx, p.y + dy));
+            c->Polygon(moved);
+            break;
+        }
+        case What::Line:
+            c->MoveTo(dx + 20, dy + 20);
+            c->LineTo(dx + 20 + shape.size.x, dy + 20 + shape.size.y);
+            break;
+        case What::Ellipse:
+            c->Ellipse(dx, dy, dx + shape.size.x, dy + shape.size.y);
+            break;
+        }
     };
-    for (int width : {1, 3, 4}) {
-        TBitmap inside, clipped;
-        inside.Width = clipped.Width = 80;
-        inside.Height = clipped.Height = 80;
-        draw(inside, 20, 20, width);
-        draw(inside, 20, 20, width);  // the same again, as the board does
-        draw(clipped, -10, -15, width);
-        for (int y = 0; y < 45; ++y) {
-            for (int x = 0; x < 50; ++x) {
-                ASSERT_EQ(clipped.Canvas()->Pixel(x, y), inside.Canvas()->Pixel(x + 30, y + 35))
-                    << "width " << width << " at " << x << "," << y;
+    for (const auto& shape : shapes) {
+        TBitmap first, again, clipped;
+        for (TBitmap* b : {&first, &again, &clipped}) {
+            b->Width = 120;
+            b->Height = 120;
+        }
+        draw(first, 40, 40, shape);
+        draw(again, 30, 35, shape);
+        draw(clipped, -10, -15, shape);
+        for (int y = 0; y < 110; ++y) {
+            for (int x = 0; x < 110; ++x) {
+                const TColor moved = x + 10 < 120 && y + 5 < 120 ? first.Canvas()->Pixel(x + 10, y + 5) : clWhite;
+                ASSERT_EQ(again.Canvas()->Pixel(x, y), moved) << "shape " << &shape - shapes << " at " << x << "," << y;
+                if (x + 50 < 120 && y + 55 < 120) {
+                    ASSERT_EQ(clipped.Canvas()->Pixel(x, y), first.Canvas()->Pixel(x + 50, y + 55))
+                        << "shape " << &shape - shapes << " at " << x << "," << y;
+                }
             }
         }
     }
