@@ -386,7 +386,7 @@ void DrawRuns(const Surface& s, const Shape& shape, int ox, int oy, std::uint32_
     }
     // The runs come row by row, from the top down. The rows lie far apart
     // in memory: each is fetched a few runs before it is written.
-    constexpr std::size_t Ahead = 8;
+    constexpr std::size_t Ahead = 16;
     const qsizetype pixelsPerRow = s.stride / 4;
     std::uint32_t* const origin = s.Row(oy) + ox;
     const Run* runs = shape.runs.data();
