@@ -128,7 +128,7 @@ struct Snapshot {
     std::int64_t At;
     std::int32_t Phase;
     bool Rolling;
-    bool Roll, Buy, Lay, End, Unbuy;
+    bool Roll, Buy, Lay, End, Unbuy, Unbuy2;
     std::int32_t Hand;
     std::int32_t Parts;
     bool RollEnabled;
@@ -143,7 +143,8 @@ Snapshot Take(const TForm1& f) {
             f.ComputerBuyTimer->Enabled,
             f.ComputerLayTimer->Enabled,
             f.ComputerEndTurnTimer->Enabled,
-            f.ComputerUnbuyTimer->Enabled || f.ComputerUnbuy2Timer->Enabled,
+            f.ComputerUnbuyTimer->Enabled,
+            f.ComputerUnbuy2Timer->Enabled,
             f.PartInHand,
             f.GameState.PartCount[0],
             f.RollButton->Enabled,
@@ -177,7 +178,7 @@ TEST_F(ComputerPlayer, OneWholeComputerTurnHandsOverFromTimerToTimer) {
         if (phases.empty() || phases.back() != s.Phase) phases.push_back(s.Phase);
         EXPECT_FALSE(s.RollEnabled) << "at " << s.At;
         if (s.Phase != varnix::Player1Buy) {
-            EXPECT_FALSE(s.Buy || s.Lay || s.End || s.Unbuy) << "at " << s.At;
+            EXPECT_FALSE(s.Buy || s.Lay || s.End || s.Unbuy || s.Unbuy2) << "at " << s.At;
         }
         if (i == 0) continue;
         const Snapshot& before = rolls[i - 1];
@@ -219,7 +220,9 @@ TEST_F(ComputerPlayer, OneWholeComputerTurnHandsOverFromTimerToTimer) {
                 << "at " << s.At << ": buy " << s.Buy << " lay " << s.Lay << " end " << s.End
                 << " hand " << s.Hand;
             EXPECT_FALSE(s.EndVisible);
-            EXPECT_FALSE(s.Unbuy || s.Roll);
+            // The give-back timer runs while the computer holds a part.
+            EXPECT_EQ(s.Unbuy, s.Hand != 0) << "at " << s.At;
+            EXPECT_FALSE(s.Unbuy2 || s.Roll);
         }
         if (before.Hand == 0 && s.Hand != 0) {
             ++purchases;
