@@ -101,10 +101,12 @@ public:
         // A sound played to its end keeps the thread: the clock runs on,
         // nothing is dispatched.
         if (!async && length) h.now += *length;
-        // Copies: the handler may install another one, or play a sound.
-        const headless::SoundHandler handler = h.sound;
-        const headless::SoundRecord record = h.sounds.back();
-        if (handler) handler(record);
+        if (h.sound) {
+            // Copies: the handler may install another one, or play a sound.
+            const headless::SoundHandler handler = h.sound;
+            const headless::SoundRecord record = h.sounds.back();
+            handler(record);
+        }
     }
 };
 
