@@ -330,15 +330,21 @@ TEST_F(RealWindow, SoundsPlayOnTheDeviceOrQuietlyNotAtAll) {
         TabfWav wav(nullptr);
         wav.FileName = tone;
         wav.AsyncPlay = false;
-        wav.Play();  // to its end where there is a sound device, else at once
+        // A sound in a format of its own (8 kHz) lasts its length too, on
+        // the device or in silence.
+        const auto start = Clock::now();
+        wav.Play();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_GE(took.count(), 150);
+        EXPECT_LE(took.count(), 170);
         wav.AsyncPlay = true;
         wav.Play();
         wav.Play();  // stops the one still playing
         TabfWav missing(nullptr);
         missing.FileName = (dir / "missing.wav").string();
-        const auto start = Clock::now();
+        const auto before = Clock::now();
         missing.Play();
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(20));
     });
     std::filesystem::remove_all(dir);
 }

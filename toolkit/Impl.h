@@ -324,7 +324,12 @@ bool RealSelected();
 // The length in ms of a RIFF wave file's sound, or nothing when it cannot
 // be read.
 std::optional<std::int64_t> WaveLengthMs(const String& fileName);
-// Plays a wave file on the sound device (SDL); nothing without one.
+// The sound device (SDL), opened once, at the program's start; the sounds
+// play in silence when there is none.
+void OpenSoundDevice();
+bool SoundDeviceOpen();
+// Plays a wave file on the sound device; a synchronous sound returns after
+// the sound's length, a file that cannot be read at once.
 void PlayOnDevice(const String& fileName, bool async);
 
 }  // namespace vcl_detail

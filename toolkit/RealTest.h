@@ -42,8 +42,20 @@ TColor ScreenPixel(const TBitmap& screen, TForm* form, int x, int y);
 bool ClickAt(TForm* form, int x, int y, TMouseButton button = mbLeft);
 // A click at the middle of a control.
 bool Click(TControl* control);
+// Two clicks at a client point of a form, gapMs apart, given to the window
+// system's input as a mouse would give them: it makes the second press of
+// the two a double-click when they come within DoubleClickMs() of each
+// other. False when a modal window keeps the form from taking input.
+bool TwoClicksAt(TForm* form, int x, int y, int gapMs);
+int DoubleClickMs();
 // Resizes the form's window as a person dragging its frame would.
 void ResizeByUser(TForm* form, int clientWidth, int clientHeight);
+
+// Whether the sound device was opened (at Application->Initialize).
+bool SoundDeviceOpen();
+// A wave file's length in ms, as the toolkit reads it; nothing when the
+// file cannot be read.
+std::optional<int> SoundLengthMs(const String& fileName);
 
 enum class Key { Enter, Escape, Tab, Space };
 // A key press in the form's window, at the widget with the focus.
