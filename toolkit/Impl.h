@@ -170,6 +170,10 @@ void GiveInitialFocus(TForm* form);
 void SetFocusedControl(TForm* form, TWinControl* control);
 // A caption's close button.
 void CloseByCaption(TForm* form);
+// The children of a window control from the bottom of the stack to its
+// top, where overlapping controls show the top one: the graphic controls,
+// later over earlier, under the windowed ones, earlier over later.
+std::vector<TControl*> StackingOrder(const TWinControl* parent);
 // The control under a client point of a window control (recursively), or
 // null when the point is on the control itself.
 TControl* ControlAt(TWinControl* container, int x, int y, int* localX, int* localY);

@@ -137,8 +137,20 @@ QPoint ChildOrigin(const TControl* parent) {
 // ---------------------------------------------------------------------------
 // Widgets
 
+// A press reported to a control's (or form's) OnMouseDown; the second
+// press of a double-click says so in its shift state.
+void MouseDown(TControl* c, QMouseEvent* e) {
+    if (!c || !c->OnMouseDown) return;
+    const TMouseButton b = ButtonOf(e->button());
+    TShiftState s = ShiftOf(e->modifiers(), e->buttons());
+    if (e->type() == QEvent::MouseButtonDblClick) s |= ssDouble;
+    const QPoint p = e->position().toPoint();
+    Dispatch([=] { c->OnMouseDown(c, b, s, p.x(), p.y()); });
+}
+
 // A graphic control or a panel: presses go to OnMouseDown, a press and
-// release on it to OnClick.
+// release on it to OnClick. The second press of a double-click is a
+// press but starts no click: such a control clicks once per double-click.
 class ControlWidget : public QWidget {
 public:
     ControlWidget(TControl* c, QWidget* parent) : QWidget(parent), control(c) {}
@@ -148,11 +160,12 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (!control) return;
         pressed_ = e->button() == Qt::LeftButton;
-        TControl* c = control;
-        const TMouseButton b = ButtonOf(e->button());
-        const TShiftState s = ShiftOf(e->modifiers(), e->buttons());
-        const QPoint p = e->position().toPoint();
-        if (c->OnMouseDown) Dispatch([=] { c->OnMouseDown(c, b, s, p.x(), p.y()); });
+        MouseDown(control, e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!control) return;
+        pressed_ = false;
+        MouseDown(control, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (!control) return;
@@ -415,14 +428,9 @@ protected:
             p.drawImage(e->rect(), backing, e->rect());
         }
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        TForm* f = form;
-        if (!f) return;
-        const TMouseButton b = ButtonOf(e->button());
-        const TShiftState s = ShiftOf(e->modifiers(), e->buttons());
-        const QPoint p = e->position().toPoint();
-        if (f->OnMouseDown) Dispatch([=] { f->OnMouseDown(f, b, s, p.x(), p.y()); });
-    }
+    // Both presses of a double-click are presses of the form.
+    void mousePressEvent(QMouseEvent* e) override { MouseDown(form, e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { MouseDown(form, e); }
     void resizeEvent(QResizeEvent* e) override;
 };
 
@@ -473,13 +481,10 @@ QWidget* Container(const TControl* c) {
 void SyncGeometry(TControl* c);
 void SyncLook(TControl* c);
 
-// Graphic controls lie under the windowed ones; among each, later over earlier.
+// The widgets stacked as the model stacks their controls.
 void Restack(TWinControl* parent) {
-    for (int pass = 0; pass < 2; ++pass) {
-        for (TControl* k : parent->Controls()) {
-            if (Of(k).IsWindowed() != (pass == 1)) continue;
-            if (QWidget* w = Own(k)) w->raise();
-        }
+    for (TControl* k : StackingOrder(parent)) {
+        if (QWidget* w = Own(k)) w->raise();
     }
 }
 
@@ -841,9 +846,13 @@ public:
         ControlImpl& ci = Of(form);
         if (fs.position == poScreenCenter || fs.position == poDesktopCenter) {
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                // Centred by the window's real outer size: its client area and
+                // menu bar, with the frame once the window manager has given
+                // it one.
                 const QRect area = screen->availableGeometry();
-                ci.left = area.x() + (area.width() - ci.width) / 2;
-                ci.top = area.y() + (area.height() - ci.height) / 2;
+                const QSize outer = window->frameGeometry().size();
+                ci.left = area.x() + (area.width() - outer.width()) / 2;
+                ci.top = area.y() + (area.height() - outer.height()) / 2;
             }
         }
         window->move(ci.left, ci.top);

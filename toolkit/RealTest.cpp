@@ -81,6 +81,13 @@ bool WindowShown(TForm* form) {
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
+TRect WindowFrame(TForm* form) {
+    QWidget* w = real::WindowOf(form);
+    if (!w) return Rect(0, 0, 0, 0);
+    const QRect r = w->frameGeometry();
+    return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+}
+
 TPoint ClientToScreen(TForm* form, int x, int y) {
     QWidget* client = real::ClientOf(form);
     if (!client) return Point(x, y);

@@ -24,6 +24,8 @@ void Quit();
 
 // Whether the form's window is on the screen (shown and exposed).
 bool WindowShown(TForm* form);
+// The screen rectangle of a form's window with its frame.
+TRect WindowFrame(TForm* form);
 // The screen position of a client point of a form.
 TPoint ClientToScreen(TForm* form, int x, int y);
 
