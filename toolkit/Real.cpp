@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -41,6 +44,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "toolkit/Headless.h"
 #include "toolkit/RealImpl.h"
@@ -684,11 +689,12 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
-// "Description|*.ext|Description|*.*" in Qt's terms. A pattern of every
-// name with a dot is every name here: "*.*" becomes "*".
-QString QtFilter(const String& filter) {
-    QStringList parts = Q(filter).split('|');
-    QStringList out;
+// The filters of "Description|*.ext|Description|*.*": each description
+// (without a pattern list in brackets) with its patterns. A pattern of
+// every name with a dot is every name here: "*.*" becomes "*".
+std::vector<std::pair<QString, QStringList>> Filters(const String& filter) {
+    const QStringList parts = Q(filter).split('|');
+    std::vector<std::pair<QString, QStringList>> out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString text = parts[i].trimmed();
         QString patterns = parts[i + 1].trimmed();
@@ -699,9 +705,30 @@ QString QtFilter(const String& filter) {
         }
         const int paren = text.indexOf('(');
         if (paren > 0) text = text.left(paren).trimmed();
-        out << text + " (" + list.join(' ') + ")";
+        out.emplace_back(text, list);
     }
+    return out;
+}
+
+// The filters in Qt's terms.
+QString QtFilter(const String& filter) {
+    QStringList out;
+    for (const auto& [text, patterns] : Filters(filter)) out << text + " (" + patterns.join(' ') + ")";
     return out.join(";;");
+}
+
+// Where a file dialog opens when the program names no file, as the
+// desktop's own dialogs choose: the working directory when it holds files
+// that the dialog's first filter shows, else the user's documents folder,
+// else the home folder.
+QString StartFolder(const TOpenDialog& dialog) {
+    const auto filters = Filters(dialog.Filter);
+    const QStringList shown = filters.empty() ? QStringList{QStringLiteral("*")} : filters.front().second;
+    if (!QDir::current().entryList(shown, QDir::Files).isEmpty()) return QDir::currentPath();
+    QString documents = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+    if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
 }
 
 void OnTimerTimeout(TimerImpl* t);
@@ -728,6 +755,11 @@ public:
             std::fprintf(stderr, "The windows cannot be shown: no widget application.\n");
             std::exit(1);
         }
+        // The program keeps no settings, and Qt keeps none for it either (its
+        // file dialogs would write their history and last folder): Qt's
+        // settings go to a folder that cannot be.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
         // The program ends when its main form closes, not with its last window.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         if (QStyle* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
@@ -924,7 +956,7 @@ public:
 
     std::optional<String> FileDialog(TOpenDialog& dialog) override {
         const bool save = dialog.IsSaveDialog();
-        QFileDialog fd(DialogParent(), Q(dialog.Title), QDir::currentPath());
+        QFileDialog fd(DialogParent(), Q(dialog.Title), StartFolder(dialog));
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (save) {

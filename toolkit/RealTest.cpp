@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -218,6 +219,11 @@ void AnswerNextMessageBox(std::function<void(const String&, const String&)> answ
 }
 void AnswerNextFileDialog(std::function<std::optional<String>(TOpenDialog&)> answer) {
     real::AnswerNextFileDialog(std::move(answer));
+}
+
+String FileDialogFolder() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return dialog ? dialog->directory().absolutePath().toStdString() : String();
 }
 
 }  // namespace realtest

@@ -72,5 +72,7 @@ TWinControl* FocusedControl(TForm* form);
 void AnswerNextModal(std::function<void(TForm&)> answer);
 void AnswerNextMessageBox(std::function<void(const String& caption, const String& text)> answer);
 void AnswerNextFileDialog(std::function<std::optional<String>(TOpenDialog&)> answer);
+// The folder that the file dialog on the screen shows, "" when none is up.
+String FileDialogFolder();
 
 }  // namespace realtest
