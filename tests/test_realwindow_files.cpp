@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <set>
 
 #include "app/Program.h"
@@ -67,19 +67,37 @@ int Differences(const BoardShot& a, const BoardShot& b) {
     return n;
 }
 
+// Starts the program as its main does, the options answered, and runs
+// `body` once the main window is up; then the program ends. A body that
+// does not finish in time fails the test.
+void RunProgram(const std::function<void(TForm1&)>& body) {
+    Application = new TApplication();
+    AnswerOptionsWithOK();
+    bool ran = false;
+    realtest::After(1500, [&] {
+        ASSERT_NE(Form1, nullptr);
+        EXPECT_TRUE(realtest::WindowShown(Form1));
+        body(*Form1);
+        ran = true;
+        realtest::Quit();
+    });
+    realtest::After(30000, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the test body did not finish";
+            realtest::Quit();
+        }
+    });
+    VarnixMain();
+    EXPECT_TRUE(ran);
+}
+
 TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
     if (!realtest::DisplayAvailable()) GTEST_SKIP() << "no display";
     savedgames::TempDir dir;
     const String path = dir.File("real.vnx");
 
-    Application = new TApplication();
-    AnswerOptionsWithOK();
-    bool ran = false;
     std::vector<String> messages;
-    realtest::After(1500, [&] {
-        ASSERT_NE(Form1, nullptr);
-        TForm1& f = *Form1;
-        EXPECT_TRUE(realtest::WindowShown(&f));
+    RunProgram([&](TForm1& f) {
         varnix::GameState& s = f.GameState;
         // Player 1's tree grows: a LEAF from the top of its STEM, a STEM
         // beside it and a FRUIT on that.
@@ -130,17 +148,7 @@ TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
         EXPECT_EQ(savedgames::RecordBytes(s), *saved);
         const BoardShot opened = ShootBoard(f);
         EXPECT_EQ(Differences(grown, opened), 0);
-        ran = true;
-        realtest::Quit();
     });
-    realtest::After(30000, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the test body did not finish";
-            realtest::Quit();
-        }
-    });
-    VarnixMain();
-    EXPECT_TRUE(ran);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Saved as: " + path);
     DestroyProgram();
@@ -194,12 +202,7 @@ TEST(RealWindowFiles, TheFileDialogsOpenWhereThePlayerKeepsFilesAndKeepNothing) 
     const std::string cwd = std::filesystem::current_path().string();
     const std::string documents = home.File("Papers");
 
-    Application = new TApplication();
-    AnswerOptionsWithOK();
-    bool ran = false;
-    realtest::After(1500, [&] {
-        TForm1& f = *Form1;
-        EXPECT_TRUE(realtest::WindowShown(&f));
+    RunProgram([&](TForm1& f) {
         const std::set<std::string> before = Tree(home.Path());
         struct Case {
             const char* What;
@@ -234,17 +237,7 @@ TEST(RealWindowFiles, TheFileDialogsOpenWhereThePlayerKeepsFilesAndKeepNothing) 
         std::set<std::string> after = Tree(home.Path());
         after.erase(documents);
         EXPECT_EQ(after, before) << "the dialogs left files in the home folder";
-        ran = true;
-        realtest::Quit();
     });
-    realtest::After(30000, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the test body did not finish";
-            realtest::Quit();
-        }
-    });
-    VarnixMain();
-    EXPECT_TRUE(ran);
     DestroyProgram();
 }
 
