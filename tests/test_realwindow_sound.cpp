@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/Program.h"
 #include "app/VarnixU.h"
 #include "dialogs/OptionsU.h"
+#include "engine/rules/GameState.h"
 #include "support/Harness.h"
 #include "support/StartupSupport.h"
 #include "toolkit/RealTest.h"
@@ -106,8 +108,10 @@ TEST_F(RealSound, AnAsynchronousSoundAndAMissingFileReturnAtOnce) {
 }
 
 // A person's click on "Roll!" in the running program, sound on: the die
-// shows 14 frames, each one tick of its timer plus the bloop.
-TEST_F(RealSound, ADieRollLastsFourteenTicksAndBloops) {
+// shows 14 frames, each one tick of its timer plus the bloop. Then the
+// weather step keeps its message on the screen at least for the length of
+// its weather sound.
+TEST_F(RealSound, ADieRollLastsFourteenTicksAndBloopsAndTheWeatherItsSound) {
     realtest::AnswerNextModal([](TForm& form) {
         auto& options = static_cast<TOptionsForm&>(form);
         realtest::Pump(300);
@@ -116,6 +120,8 @@ TEST_F(RealSound, ADieRollLastsFourteenTicksAndBloops) {
     double rollMs = -1;
     int frames = 0;
     int tick = 0;
+    int face = 0;
+    double weatherMs = -1;
     realtest::After(1500, [&] {
         TForm1& f = *Form1;
         for (int waited = 0; waited < 3000 && !f.RollButton->Enabled(); waited += 10) realtest::Pump(10);
@@ -127,6 +133,10 @@ TEST_F(RealSound, ADieRollLastsFourteenTicksAndBloops) {
         rollMs = MsSince(start);
         frames = f.DiceFrame;
         tick = f.DiceAnimTimer->Interval;
+        face = f.DiceFace;
+        const Clock::time_point rolled = Clock::now();
+        while (f.GameState.Phase == varnix::Player1Weather && MsSince(rolled) < 10000) realtest::Pump(1);
+        weatherMs = MsSince(rolled);
         realtest::Quit();
     });
     realtest::After(30000, [] { realtest::Quit(); });
@@ -134,7 +144,14 @@ TEST_F(RealSound, ADieRollLastsFourteenTicksAndBloops) {
     ASSERT_GE(rollMs, 0) << "the roll was not made";
     EXPECT_EQ(frames, 14);
     const double expected = 14 * (tick + *realtest::SoundLengthMs("bloop.wav"));
-    EXPECT_NEAR(rollMs, expected, 120) << "the roll took " << rollMs << " ms";
+    std::printf("die roll %.0f ms (14 frames of %d + %d ms: %.0f ms); weather step of face %d: %.0f ms\n",
+                rollMs, tick, *realtest::SoundLengthMs("bloop.wav"), expected, face, weatherMs);
+    EXPECT_NEAR(rollMs, expected, 120);
+    // The weather sound of each face.
+    const char* const sounds[] = {"sun.wav", "rain.wav", "wind.wav", "wind.wav", "sunrain.wav", "rain.wav"};
+    ASSERT_GE(face, 1);
+    ASSERT_LE(face, 6);
+    EXPECT_GE(weatherMs, *realtest::SoundLengthMs(sounds[face - 1])) << "face " << face;
 }
 
 }  // namespace
