@@ -36,6 +36,8 @@ constexpr Uint16 DeviceFrames = 128;  // 5.8 ms
 struct Audio {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
+    // When the last sound queued ends, by its length.
+    std::chrono::steady_clock::time_point ends{};
 };
 
 Audio& TheAudio() {
@@ -132,14 +134,18 @@ void PlayOnDevice(const String& fileName, bool async) {
     const std::optional<std::int64_t> length = WaveLengthMs(fileName);
     if (!length) return;
     OpenSoundDevice();
+    Audio& a = TheAudio();
     const auto start = std::chrono::steady_clock::now();
-    if (const SDL_AudioDeviceID device = TheAudio().device) {
-        // A new sound stops the one still playing.
-        SDL_ClearQueuedAudio(device);
-        Queue(device, fileName);
+    if (a.device) {
+        // A new sound stops the one still playing. The last milliseconds of
+        // one that has had its length are still on their way to the
+        // speaker: the new one follows them.
+        if (start < a.ends) SDL_ClearQueuedAudio(a.device);
+        Queue(a.device, fileName);
     }
+    a.ends = start + std::chrono::milliseconds(*length);
     // Played to its end: this thread waits, handling nothing.
-    if (!async) std::this_thread::sleep_until(start + std::chrono::milliseconds(*length));
+    if (!async) std::this_thread::sleep_until(a.ends);
 }
 
 }  // namespace vcl_detail
