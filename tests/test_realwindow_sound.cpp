@@ -55,6 +55,16 @@ protected:
             }
             GTEST_SKIP() << "no sound device: no sound server could be started (the test command "
                             "starts one: PulseAudio with a null sink)";
+        } else {
+            // A null sink takes the first sound of a new stream only at the
+            // end of the block it is rendering (up to 2 s): once it takes
+            // sound, it takes it as it plays.
+            TabfWav click(nullptr);
+            click.FileName = "click.wav";
+            click.AsyncPlay = true;
+            click.Play();
+            const Clock::time_point start = Clock::now();
+            while (realtest::QueuedSoundMs() > 0 && MsSince(start) < 3000) realtest::Pump(10);
         }
     }
     void TearDown() override { DestroyProgram(); }
@@ -75,6 +85,9 @@ TEST_F(RealSound, ASynchronousSoundReturnsAfterItsLengthAndWithinTwentyMs) {
             const double took = MsSince(start);
             EXPECT_GE(took, *length);
             EXPECT_LE(took, *length + SoundSlackMs);
+            // The device has taken the sound as it went (nothing at all
+            // is queued without one).
+            EXPECT_LE(realtest::QueuedSoundMs(), SoundSlackMs);
         }
     }
 }
@@ -100,6 +113,9 @@ TEST_F(RealSound, AnAsynchronousSoundAndAMissingFileReturnAtOnce) {
     rain.AsyncPlay = true;
     bloop.FileName = "bloop.wav";
     rain.Play();
+    if (realtest::SoundDeviceOpen()) {
+        EXPECT_GT(realtest::QueuedSoundMs(), 800);  // on its way to the device
+    }
     const Clock::time_point start = Clock::now();
     bloop.Play();
     const double took = MsSince(start);

@@ -332,6 +332,8 @@ std::optional<std::int64_t> WaveLengthMs(const String& fileName);
 // play in silence when there is none.
 void OpenSoundDevice();
 bool SoundDeviceOpen();
+// How much sound (ms) waits for the device to take it.
+int QueuedSoundMs();
 // Plays a wave file on the sound device; a synchronous sound returns after
 // the sound's length, a file that cannot be read at once.
 void PlayOnDevice(const String& fileName, bool async);

@@ -207,6 +207,7 @@ void PressKey(TForm* form, Key key) {
 TWinControl* FocusedControl(TForm* form) { return form ? FormOf(form).focused : nullptr; }
 
 bool SoundDeviceOpen() { return vcl_detail::SoundDeviceOpen(); }
+int QueuedSoundMs() { return vcl_detail::QueuedSoundMs(); }
 std::optional<int> SoundLengthMs(const String& fileName) {
     const std::optional<std::int64_t> ms = WaveLengthMs(fileName);
     if (!ms) return std::nullopt;

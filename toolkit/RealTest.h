@@ -53,8 +53,10 @@ int DoubleClickMs();
 // Resizes the form's window as a person dragging its frame would.
 void ResizeByUser(TForm* form, int clientWidth, int clientHeight);
 
-// Whether the sound device was opened (at Application->Initialize).
+// Whether the sound device was opened (at Application->Initialize), and
+// how many ms of sound wait in its queue, not yet taken by the device.
 bool SoundDeviceOpen();
+int QueuedSoundMs();
 // A wave file's length in ms, as the toolkit reads it; nothing when the
 // file cannot be read.
 std::optional<int> SoundLengthMs(const String& fileName);

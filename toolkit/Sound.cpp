@@ -129,6 +129,11 @@ void OpenSoundDevice() {
 
 bool SoundDeviceOpen() { return TheAudio().device != 0; }
 
+int QueuedSoundMs() {
+    const SDL_AudioDeviceID device = TheAudio().device;
+    return device ? int(Uint64(SDL_GetQueuedAudioSize(device)) * 1000 / (DeviceRate * DeviceChannels * 2)) : 0;
+}
+
 void PlayOnDevice(const String& fileName, bool async) {
     // A file that cannot be read plays nothing and keeps nobody waiting.
     const std::optional<std::int64_t> length = WaveLengthMs(fileName);
@@ -139,8 +144,10 @@ void PlayOnDevice(const String& fileName, bool async) {
     if (a.device) {
         // A new sound stops the one still playing. The last milliseconds of
         // one that has had its length are still on their way to the
-        // speaker: the new one follows them.
-        if (start < a.ends) SDL_ClearQueuedAudio(a.device);
+        // speaker: the new one follows them, unless the device has stopped
+        // taking its sound.
+        constexpr Uint32 TailBytes = DeviceRate * DeviceChannels * 2 / 20;  // 50 ms
+        if (start < a.ends || SDL_GetQueuedAudioSize(a.device) > TailBytes) SDL_ClearQueuedAudio(a.device);
         Queue(a.device, fileName);
     }
     a.ends = start + std::chrono::milliseconds(*length);
