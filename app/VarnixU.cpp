@@ -386,8 +386,8 @@ void TForm1::BindEvents() {
     ComputerBuyTimer->OnTimer = [this](TObject* s) { ComputerBuyTimerTimer(s); };
     ComputerLayTimer->OnTimer = [this](TObject* s) { ComputerLayTimerTimer(s); };
     ComputerEndTurnTimer->OnTimer = [this](TObject* s) { ComputerEndTurnTimerTimer(s); };
-    // ComputerUnbuyTimer and ComputerUnbuy2Timer have no handler: nothing
-    // switches them on.
+    ComputerUnbuyTimer->OnTimer = [this](TObject* s) { ComputerUnbuyTimerTimer(s); };
+    // ComputerUnbuy2Timer has no handler: nothing switches it on.
     WinFadeTimer->OnTimer = [this](TObject* s) { WinFadeTimerTimer(s); };
     DisappearTimer->OnTimer = [this](TObject* s) { DisappearTimerTimer(s); };
 }

@@ -305,6 +305,7 @@ public:
     void ComputerBuyTimerTimer(TObject* Sender);
     void ComputerLayTimerTimer(TObject* Sender);
     void ComputerEndTurnTimerTimer(TObject* Sender);
+    void ComputerUnbuyTimerTimer(TObject* Sender);
     bool FruitWorthBuying(int p);
     // The six computer timers off, from the roll timer to the second
     // give-back timer.
@@ -328,6 +329,9 @@ private:
     std::int32_t CountParts(int p, bool flash, bool flashes, Condition condition);
     // One member of the part-image family, by kind.
     void PartImageClick(std::int32_t kind);
+    // The computer buys nothing more this turn: its purchase timer off,
+    // its end-turn timer on.
+    void StopBuying();
     // The steps of the turn machine.
     void RollStep(int p);
     void WeatherStep(int p);

@@ -7,9 +7,12 @@
 // to the board. The turn machine, the die, buying and laying switch the
 // timers on and off; each tick makes one step and returns.
 //
-// ComputerUnbuyTimer and ComputerUnbuy2Timer belong to the same group and
-// are switched off with the others, but nothing switches them on: the
-// computer never gives a part back by itself.
+// A fifth timer, ComputerUnbuyTimer, is the way out of a part that fits
+// nowhere: each purchase made for the computer starts it anew, laying the
+// part or giving it back stops it, and when ten seconds pass with the part
+// still in hand the computer gives the part back and ends its turn.
+// ComputerUnbuy2Timer belongs to the same group and is switched off with
+// the others, but nothing switches it on.
 
 #include <cmath>
 #include <cstdint>
@@ -27,6 +30,13 @@ int PressCoordinate(std::int64_t value) {
     constexpr std::int64_t lo = std::numeric_limits<int>::min();
     constexpr std::int64_t hi = std::numeric_limits<int>::max();
     return int(value < lo ? lo : (value > hi ? hi : value));
+}
+
+// The player whose buy phase it is, or 0 outside the buy phases.
+int Buyer(std::int32_t phase) {
+    if (phase == varnix::Player1Buy) return 1;
+    if (phase == varnix::Player2Buy) return 2;
+    return 0;
 }
 
 // Presses per tick of the searches over the board.
@@ -61,26 +71,16 @@ bool TForm1::FruitWorthBuying(int p) {
 void TForm1::ComputerBuyTimerTimer(TObject*) {
     if (ComputerPaused) return;
 
-    int p = 0;
-    if (GameState.Phase == varnix::Player1Buy)
-        p = 1;
-    else if (GameState.Phase == varnix::Player2Buy)
-        p = 2;
-    else
-        return;
-
-    auto stopBuying = [this] {
-        ComputerBuyTimer->Enabled = false;
-        ComputerEndTurnTimer->Enabled = true;
-    };
+    const int p = Buyer(GameState.Phase);
+    if (p == 0) return;
 
     if (!varnix::CanBuyAny(GameState, p)) {
-        stopBuying();
+        StopBuying();
         return;
     }
     // One tick in a hundred ends the turn, whatever is still affordable.
     if (varnix::RandomModulo(100) == 0) {
-        stopBuying();
+        StopBuying();
         return;
     }
     if (varnix::CanBuyFruit(GameState, p) && FruitWorthBuying(p)) {
@@ -109,6 +109,25 @@ void TForm1::ComputerBuyTimerTimer(TObject*) {
     default:
         break;
     }
+}
+
+void TForm1::StopBuying() {
+    ComputerBuyTimer->Enabled = false;
+    ComputerEndTurnTimer->Enabled = true;
+}
+
+void TForm1::ComputerUnbuyTimerTimer(TObject*) {
+    if (ComputerPaused) return;
+    ComputerUnbuyTimer->Enabled = false;
+
+    // Only the computer's own part in its own buy phase goes back.
+    const int p = Buyer(GameState.Phase);
+    if (p == 0 || !GameState.IsComputer[p - 1] || PartInHand == 0) return;
+
+    // As a click on the part's picture gives it back: the refund, the
+    // prompt and the pictures. Then no more purchases this turn.
+    PartImageClick(PartInHand);
+    StopBuying();
 }
 
 void TForm1::ComputerLayTimerTimer(TObject*) {

@@ -64,6 +64,8 @@ void TForm1::PartImageClick(std::int32_t kind) {
         }
         CancelPurchase(p);
         RefreshPartImages(p);
+        // Nothing is left in hand for the computer to give back.
+        ComputerUnbuyTimer->Enabled = false;
         if (isComputer) {
             ComputerUnbuy2Timer->Enabled = false;
             ComputerBuyTimer->Enabled = true;
@@ -97,6 +99,10 @@ void TForm1::PartImageClick(std::int32_t kind) {
     if (computerBuys) {
         ComputerBuyTimer->Enabled = false;
         ComputerLayTimer->Enabled = true;
+        // Ten seconds from now the computer gives back a part that it has
+        // found no place for; each purchase starts that wait anew.
+        ComputerUnbuyTimer->Enabled = false;
+        ComputerUnbuyTimer->Enabled = true;
     }
 }
 

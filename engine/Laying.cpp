@@ -81,6 +81,15 @@ void WidenLayArea(TForm1& f, int p, int X, int Y) {
         area[varnix::AreaBottom] = Moved(area[varnix::AreaBottom], side);
 }
 
+// A part laid for the computer: it stops laying (its give-back timer too)
+// and goes back to choosing purchases.
+void HandBackToBuying(TForm1& f, int p, int X, int Y) {
+    f.ComputerLayTimer->Enabled = false;
+    f.ComputerUnbuyTimer->Enabled = false;
+    WidenLayArea(f, p, X, Y);
+    f.ComputerBuyTimer->Enabled = true;
+}
+
 void PromptAfterLaying(TForm1& f, int p) {
     f.SetPlayerInstruction(p, varnix::CanBuyAny(f.GameState, p) ? f.BuyPrompt : f.CannotBuyPrompt);
 }
@@ -112,9 +121,7 @@ void LayFruit(TForm1& f, int p, std::int32_t c, std::int32_t r, bool byComputer,
     f.GameState.Modified = true;
     f.FruitLaid = true;
     if (byComputer) {
-        f.ComputerLayTimer->Enabled = false;
-        WidenLayArea(f, p, X, Y);
-        f.ComputerBuyTimer->Enabled = true;
+        HandBackToBuying(f, p, X, Y);
     } else if (f.SoundOn) {
         f.FruitLayWav->Play();
     }
@@ -158,9 +165,7 @@ void LayTwoClickPart(TForm1& f, int p, std::int32_t c, std::int32_t r, bool byCo
     f.PartInHand = 0;
     f.GameState.Modified = true;
     if (byComputer) {
-        f.ComputerLayTimer->Enabled = false;
-        WidenLayArea(f, p, X, Y);
-        f.ComputerBuyTimer->Enabled = true;
+        HandBackToBuying(f, p, X, Y);
     }
     f.RefreshPartImages(p);
     f.DrawBoard();
@@ -221,7 +226,11 @@ void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
         // ---- First click
         FirstClickX = X;
         FirstClickY = Y;
-        if (byComputer && varnix::IsHemmedIn(GameState, Grid, c, r)) return;
+        // The computer passes over a hemmed-in first cell of a two-click
+        // part, which could never grow into a neighbour. A FRUIT grows into
+        // nothing: it is laid on the end itself, hemmed in or not.
+        if (byComputer && kind != varnix::FRUIT && varnix::IsHemmedIn(GameState, Grid, c, r))
+            return;
 
         const auto isGrowingTip = [&] {
             return varnix::IsShootEnd(GameState, Grid, p, c, r) &&

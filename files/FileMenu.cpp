@@ -13,6 +13,17 @@ bool ConfirmDiscard() {
     return ModifiedForm->Confirmed;
 }
 
+// Why a file was not opened, leading with what the player needs to know.
+String NotOpenedMessage(const String& fileName, const varnix::SavedGameResult& result) {
+    switch (result.Problem) {
+    case varnix::SavedGameProblem::NotASavedGame:
+        return fileName + " is not a Varnix saved game: " + result.Reason + ".";
+    case varnix::SavedGameProblem::Damaged:
+        return fileName + " is damaged and was not opened: " + result.Reason + ".";
+    default: return "The game was not opened from " + fileName + ": " + result.Reason + ".";
+    }
+}
+
 }  // namespace
 
 void TForm1::New1Click(TObject*) {
@@ -40,8 +51,9 @@ void TForm1::Save1Click(TObject*) {
         return;
     }
     ComputerPaused = true;
-    // The game counts as saved only once the whole file is in place; a
-    // failed save leaves the file that was there as it was.
+    // The game counts as saved only once the whole file is on disk; a
+    // failed save leaves the file that was there as it was (see
+    // WriteFileReplacing for how).
     varnix::SavedGameResult saved = varnix::SaveSavedGame(FileName, GameState);
     if (saved.Ok) {
         GameState.Modified = false;
@@ -67,7 +79,7 @@ void TForm1::Open1Click(TObject*) {
         if (loaded.Ok)
             FileName = chosen;
         else
-            ShowMessage("The game was not opened from " + chosen + ": " + loaded.Reason + ".");
+            ShowMessage(NotOpenedMessage(chosen, loaded));
     }
     DimLevel = 1;
     DrawBoard();

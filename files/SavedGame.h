@@ -1,7 +1,8 @@
 // The saved-game file: the exact byte image of the GameState record,
-// SavedGameSize bytes, no header. Writing replaces a file only once the
-// whole new image is safely on disk; reading takes nothing from a file
-// that is not a whole, plausible image.
+// SavedGameSize bytes, no header. Writing changes a file only once the
+// whole new image can be put in its place, and puts the old one back when
+// it cannot; reading takes nothing from a file that is not a whole,
+// plausible image.
 //
 // Standard library, POSIX and the rules only (no toolkit), so the loader
 // can be built and fuzzed on its own.
@@ -18,15 +19,35 @@
 
 namespace varnix {
 
-// The outcome of a save or a load: Ok, or why not, as a short text
-// without a full stop that can follow "... <file name>: ".
+// What kept a save or a load from being done.
+enum class SavedGameProblem {
+    None,
+    // The file could not be read or written; the reason is the system's
+    // error in plain words.
+    System,
+    // The file's length is not a saved game's.
+    NotASavedGame,
+    // A saved game's length, but a count lies outside its list.
+    Damaged,
+};
+
+// The outcome of a save or a load: Ok, or what the problem was and why, as
+// a short text without a full stop ("the disk is full", "it is 32 bytes
+// long, and a saved game is 139,336 bytes").
 struct SavedGameResult {
     bool Ok = false;
+    SavedGameProblem Problem = SavedGameProblem::None;
     std::string Reason;
 
-    static SavedGameResult Success() { return {true, {}}; }
-    static SavedGameResult Failure(std::string reason) { return {false, std::move(reason)}; }
+    static SavedGameResult Success() { return {true, SavedGameProblem::None, {}}; }
+    static SavedGameResult Failure(SavedGameProblem problem, std::string reason) {
+        return {false, problem, std::move(reason)};
+    }
 };
+
+// A whole number with a comma between each group of three digits
+// ("139,336", "-2,147,483,648").
+std::string WithThousands(std::int64_t value);
 
 // The file image of a record: its bytes as they stand, except byte 0
 // (Modified), which a saved file always holds as 0.
@@ -50,11 +71,21 @@ SavedGameResult ReadSavedGameFile(const std::string& fileName, std::vector<std::
 SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state);
 
 // Writes the bytes to the file so that a failure never damages the file
-// that was there: a regular file (or a new one) is replaced by writing a
-// new file in the same folder, flushing it to disk and renaming it over
-// the target; a symbolic link is followed to the file it names. An
-// existing target that is not a regular file (a device, say) is written in
-// place. Any failure leaves no new file behind.
+// that was there. A symbolic link is followed to the file it names.
+// - Replaced (the usual case, and a new file): a new file is written in
+//   the same folder, given the old file's owner, group and permissions,
+//   flushed to disk and renamed over the target. A failure removes it and
+//   leaves the target as it was.
+// - Written in place, when a replacement would not keep the file as it
+//   was: the folder cannot take the new file, the target has more than one
+//   link, the new file cannot be given the target's owner, group or
+//   permissions, or the rename is refused. The old contents are read
+//   first, the bytes are written over the file from its start, the file is
+//   cut to their length and flushed; on any failure the old contents are
+//   written back.
+// - An existing target that is not a regular file (a device, say) is
+//   written in place as it is, with nothing to keep.
+// A target the user may not write is refused, whichever way it would go.
 SavedGameResult WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_t> bytes);
 
 // Saves the record's image to the file (EncodeSavedGame, then

@@ -10,6 +10,37 @@ jobs="$(nproc)"
 summary=()
 status=0
 
+# A sound server of the run's own for the real-window tests: PulseAudio
+# with a null sink, on a socket in a folder of its own (other runs on this
+# machine keep theirs), its state and cookie in that folder too. It works
+# as root (PulseAudio only warns). The tests that need a sound device fail
+# when VARNIX_SOUND_SERVER is set and the device does not open; the tests
+# without a device point their programs elsewhere (tests/CMakeLists.txt).
+sound_dir=""
+start_sound_server() {
+  sound_dir="$(mktemp -d "${TMPDIR:-/tmp}/varnix-sound.XXXXXX")" || return 1
+  local socket="$sound_dir/native"
+  HOME="$sound_dir" XDG_RUNTIME_DIR="$sound_dir" XDG_CONFIG_HOME="$sound_dir" \
+    pulseaudio --daemonize=yes -n --exit-idle-time=-1 --use-pid-file=yes \
+      --load="module-null-sink sink_name=varnix_null" \
+      --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+      --log-target=file:"$sound_dir/server.log" >/dev/null 2>&1 || return 1
+  [[ -S $socket ]] || return 1
+  export PULSE_SERVER="unix:$socket" PULSE_COOKIE="$sound_dir/cookie" VARNIX_SOUND_SERVER="unix:$socket"
+}
+stop_sound_server() {
+  [[ -n $sound_dir ]] || return 0
+  local pid i
+  pid="$(cat "$sound_dir/pulse/pid" 2>/dev/null)"
+  if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then
+    for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$sound_dir"
+  sound_dir=""
+  unset PULSE_SERVER PULSE_COOKIE VARNIX_SOUND_SERVER
+}
+trap stop_sound_server EXIT
+
 run_suite() {  # name, build dir, extra cmake args...
   local name="$1" dir="$2"
   shift 2
@@ -27,11 +58,24 @@ run_suite() {  # name, build dir, extra cmake args...
   for pass in headless gui; do
     echo "=== $name tests ($pass) ==="
     local log="$dir/ctest-$pass.log" select=(-LE gui -j"$jobs")
-    [[ $pass == gui ]] && select=(-L gui -j1)
+    if [[ $pass == gui ]]; then
+      select=(-L gui -j1)
+      if ! start_sound_server; then
+        stop_sound_server
+        if [[ ${CI:-} == true ]]; then
+          echo "ERROR: the sound server (PulseAudio with a null sink) could not be started" >&2
+          status=1
+          summary+=("$name, $pass: the sound server could not be started")
+        else
+          echo "warning: no sound server could be started; the tests that need a sound device skip" >&2
+        fi
+      fi
+    fi
     xvfb-run -a -s "-screen 0 1280x1024x24" \
       ctest --test-dir "$dir" "${select[@]}" --output-on-failure --timeout 1800 \
         --output-junit "$dir/ctest-$pass.xml" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
+    stop_sound_server
     [[ $rc -ne 0 ]] && status=1
     local line
     line="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)"

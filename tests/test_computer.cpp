@@ -128,7 +128,7 @@ struct Snapshot {
     std::int64_t At;
     std::int32_t Phase;
     bool Rolling;
-    bool Roll, Buy, Lay, End, Unbuy;
+    bool Roll, Buy, Lay, End, Unbuy, Unbuy2;
     std::int32_t Hand;
     std::int32_t Parts;
     bool RollEnabled;
@@ -143,7 +143,8 @@ Snapshot Take(const TForm1& f) {
             f.ComputerBuyTimer->Enabled,
             f.ComputerLayTimer->Enabled,
             f.ComputerEndTurnTimer->Enabled,
-            f.ComputerUnbuyTimer->Enabled || f.ComputerUnbuy2Timer->Enabled,
+            f.ComputerUnbuyTimer->Enabled,
+            f.ComputerUnbuy2Timer->Enabled,
             f.PartInHand,
             f.GameState.PartCount[0],
             f.RollButton->Enabled,
@@ -177,7 +178,7 @@ TEST_F(ComputerPlayer, OneWholeComputerTurnHandsOverFromTimerToTimer) {
         if (phases.empty() || phases.back() != s.Phase) phases.push_back(s.Phase);
         EXPECT_FALSE(s.RollEnabled) << "at " << s.At;
         if (s.Phase != varnix::Player1Buy) {
-            EXPECT_FALSE(s.Buy || s.Lay || s.End || s.Unbuy) << "at " << s.At;
+            EXPECT_FALSE(s.Buy || s.Lay || s.End || s.Unbuy || s.Unbuy2) << "at " << s.At;
         }
         if (i == 0) continue;
         const Snapshot& before = rolls[i - 1];
@@ -219,7 +220,9 @@ TEST_F(ComputerPlayer, OneWholeComputerTurnHandsOverFromTimerToTimer) {
                 << "at " << s.At << ": buy " << s.Buy << " lay " << s.Lay << " end " << s.End
                 << " hand " << s.Hand;
             EXPECT_FALSE(s.EndVisible);
-            EXPECT_FALSE(s.Unbuy || s.Roll);
+            // The give-back timer runs while the computer holds a part.
+            EXPECT_EQ(s.Unbuy, s.Hand != 0) << "at " << s.At;
+            EXPECT_FALSE(s.Unbuy2 || s.Roll);
         }
         if (before.Hand == 0 && s.Hand != 0) {
             ++purchases;
@@ -607,6 +610,171 @@ TEST_F(ComputerPlayer, SearchWithoutRoomMakesNoPress) {
         EXPECT_EQ(F().FirstClickX, -12345) << "no press was made";
     }
     G().HasStem[0] = true;
+}
+
+// ---------------------------------------------------------------------------
+// A FRUIT on a hemmed-in end, and a part that fits nowhere
+
+TEST_F(ComputerPlayer, AComputerWhoseOnlyFreeStemEndIsHemmedInLaysItsFruitThere) {
+    StartAtComputerBuy(53);
+    // Eleven FRUITs high in the sky and one free STEM end, (5, 23), whose
+    // every neighbour is taken.
+    std::vector<Part> own{MakePart(varnix::STEM, 1, 5, 25, 5, 23),
+                          MakePart(varnix::ROOT, 1, 5, 25, 5, 26)};
+    for (int i = 0; i < 11; ++i) own.push_back(MakePart(varnix::FRUIT, 1, i, 2, i, 2));
+    SetParts(1, own);
+    std::vector<Part> other(G().Parts[1], G().Parts[1] + G().PartCount[1]);
+    const int neighbours[][2] = {{5, 21}, {5, 22}, {5, 24}, {6, 22}, {6, 24}};
+    for (const auto& n : neighbours)
+        other.push_back(MakePart(varnix::ROOT, 2, n[0], n[1], n[0], n[1], /*open*/ false));
+    SetParts(2, other);
+    ASSERT_TRUE(varnix::IsHemmedIn(G(), F().Grid, 5, 23));
+    G().HasLeaf[0] = true;
+    SetTokens(1, {2, 2, 0, 2});  // a FRUIT's price
+
+    ASSERT_TRUE(Until([&] { return F().PartInHand == varnix::FRUIT; }, 100));
+    const std::int64_t bought = headless::Now();
+    ASSERT_TRUE(Until([&] { return G().Phase == varnix::Player1Wins; }, 5'000))
+        << "the twelfth FRUIT was not laid";
+    EXPECT_LT(headless::Now() - bought, 5'000);
+    ASSERT_EQ(G().PartCount[0], 14);
+    const Part& fruit = G().Parts[0][13];
+    EXPECT_EQ(fruit.Kind, varnix::FRUIT);
+    EXPECT_EQ(fruit.StartCol, 5);
+    EXPECT_EQ(fruit.StartRow, 23);
+}
+
+// Player 1's only part: a STEM high in the sky, so that no cell starts a
+// ROOT.
+std::vector<Part> NoCellForARoot() { return {MakePart(varnix::STEM, 1, 5, 20, 5, 18)}; }
+
+const TokenCounts RootPrice{0, 1, 2, 0};
+
+TEST_F(ComputerPlayer, APartThatFitsNowhereIsGivenBackAfterTenSecondsAndTheTurnEnds) {
+    StartAtComputerBuy(51);
+    SetParts(1, NoCellForARoot());
+    G().HasLeaf[0] = true;
+    SetTokens(1, RootPrice);
+    // The purchase as the purchase tick makes it, while its timer runs.
+    ASSERT_TRUE(F().ComputerBuyTimer->Enabled);
+    F().RootImageClick(&F());
+    ASSERT_EQ(F().PartInHand, varnix::ROOT);
+    ASSERT_TRUE(F().ComputerLayTimer->Enabled);
+    const std::int64_t bought = headless::Now();
+    const std::size_t sounds = headless::Sounds().size();
+
+    headless::Advance(9'999);
+    EXPECT_EQ(F().PartInHand, varnix::ROOT) << "still searching";
+    EXPECT_EQ(Tokens(1), TokenCounts{});
+    EXPECT_TRUE(F().ComputerLayTimer->Enabled);
+
+    headless::Advance(1);
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_EQ(Tokens(1), RootPrice) << "the price came back";
+    EXPECT_EQ(G().PartCount[0], 1);
+    EXPECT_EQ(String(F().InstructionPanel->Caption()), "    Player 1: " + F().BuyPrompt);
+    EXPECT_EQ(SoundsOf(F().UnBuyWav->FileName, sounds), 0);
+    EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
+    EXPECT_FALSE(F().ComputerBuyTimer->Enabled) << "no more purchases this turn";
+    EXPECT_TRUE(F().ComputerEndTurnTimer->Enabled);
+
+    ASSERT_TRUE(Until([&] { return G().Phase != varnix::Player1Buy; }, 1'000));
+    EXPECT_EQ(headless::Now() - bought, 10'500);
+    EXPECT_EQ(G().Phase, varnix::Player2Roll);
+    ASSERT_TRUE(Until([&] { return bool(F().RollButton->Enabled); }, 1'000));
+    EXPECT_EQ(String(F().InstructionPanel->Caption()), "    Player 2: " + F().RollPrompt);
+    EXPECT_EQ(Tokens(1), RootPrice);
+}
+
+TEST_F(ComputerPlayer, APartLaidBeforeTheTenSecondsAreUpIsNotGivenBack) {
+    StartAtComputerBuy(52);
+    SetParts(1, NoCellForARoot());
+    G().HasLeaf[0] = true;
+    SetTokens(1, RootPrice);
+    F().RootImageClick(&F());
+    ASSERT_EQ(F().PartInHand, varnix::ROOT);
+    const std::int64_t bought = headless::Now();
+    headless::Advance(9'000);
+    ASSERT_EQ(F().PartInHand, varnix::ROOT);
+
+    // A place at last: a STEM that starts on the grass.
+    std::vector<Part> parts = NoCellForARoot();
+    parts.push_back(MakePart(varnix::STEM, 1, 5, 25, 5, 23));
+    SetParts(1, parts);
+    ASSERT_TRUE(Until([&] { return G().PartCount[0] == 3; }, 900));
+    EXPECT_EQ(G().Parts[0][2].Kind, varnix::ROOT);
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
+
+    // Nothing is left to buy and the turn ends; past the ten seconds the
+    // ROOT stays laid and nothing is refunded.
+    headless::Advance(bought + 10'100 - headless::Now());
+    EXPECT_EQ(G().PartCount[0], 3);
+    EXPECT_EQ(Tokens(1), TokenCounts{});
+    EXPECT_EQ(G().Phase, varnix::Player2Roll);
+}
+
+TEST_F(ComputerPlayer, APurchaseStartsTheTenSecondsAnew) {
+    StartAtComputerBuy(55);
+    SetTokens(1, RootPrice);
+    G().HasLeaf[0] = true;
+    // The give-back timer left running from an earlier moment, the
+    // purchase tick held still.
+    F().ComputerBuyTimer->Enabled = false;
+    F().ComputerUnbuyTimer->Enabled = true;
+    headless::Advance(6'000);
+    F().ComputerBuyTimer->Enabled = true;
+    F().RootImageClick(&F());
+    ASSERT_EQ(F().PartInHand, varnix::ROOT);
+    // Held without a search, as if it fitted nowhere.
+    F().ComputerLayTimer->Enabled = false;
+
+    headless::Advance(9'999);
+    EXPECT_EQ(F().PartInHand, varnix::ROOT);
+    headless::Advance(1);
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_EQ(Tokens(1), RootPrice);
+}
+
+TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase) {
+    StartAtComputerBuy(54);  // player 1 the computer, player 2 a person
+    const struct {
+        const char* Name;
+        std::int32_t Phase;
+        std::int32_t Hand;
+        bool Paused;
+        bool GivesBack;
+    } cases[] = {
+        {"the computer's part", varnix::Player1Buy, varnix::ROOT, false, true},
+        {"paused", varnix::Player1Buy, varnix::ROOT, true, false},
+        {"nothing in hand", varnix::Player1Buy, 0, false, false},
+        {"a person's buy phase", varnix::Player2Buy, varnix::ROOT, false, false},
+        {"a roll phase", varnix::Player1Roll, varnix::ROOT, false, false},
+        {"a won game", varnix::Player1Wins, varnix::ROOT, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G().Phase = c.Phase;
+        F().BuyingAllowed = true;
+        F().PartInHand = c.Hand;
+        F().FirstCellSelected = false;
+        SetTokens(1, {});
+        SetTokens(2, {});
+        F().ComputerPaused = c.Paused;
+        F().ComputerUnbuyTimer->Enabled = true;
+        F().ComputerBuyTimer->Enabled = true;
+        F().ComputerEndTurnTimer->Enabled = false;
+
+        F().ComputerUnbuyTimerTimer(F().ComputerUnbuyTimer);
+        F().ComputerPaused = false;
+
+        EXPECT_EQ(F().PartInHand, c.GivesBack ? 0 : c.Hand);
+        EXPECT_EQ(Tokens(1), c.GivesBack ? RootPrice : TokenCounts{});
+        EXPECT_EQ(Tokens(2), TokenCounts{});
+        EXPECT_EQ(F().ComputerUnbuyTimer->Enabled(), c.Paused) << "a tick switches itself off";
+        EXPECT_EQ(F().ComputerBuyTimer->Enabled(), !c.GivesBack);
+        EXPECT_EQ(F().ComputerEndTurnTimer->Enabled(), c.GivesBack);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -185,7 +185,11 @@ TEST_P(DamagedFileTest, EachIsRefusedOrPlaysOnWithoutAFault) {
             headless::UserMenu(F().Open1);
             auto shown = savedgames::MessagesSince(boxes);
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].Text.rfind("The game was not opened from " + path + ": ", 0), 0u) << shown[0].Text;
+            EXPECT_NE(check.Problem, varnix::SavedGameProblem::System) << check.Reason;
+            const char* frame = check.Problem == varnix::SavedGameProblem::Damaged
+                                    ? " is damaged and was not opened: "
+                                    : " is not a Varnix saved game: ";
+            EXPECT_EQ(shown[0].Text, path + frame + check.Reason + ".");
             EXPECT_TRUE(savedgames::RecordBytes(h.State()) == before);
             EXPECT_EQ(F().FileName, fileName);
             continue;

@@ -141,15 +141,20 @@ TEST_F(BuyingTest, GivingBackRefundsThePriceInOrderAndRefreshesTheImages) {
 }
 
 TEST_F(BuyingTest, AnUnaffordablePartIsRefusedWithTheCantBuySoundForAPersonOnly) {
+    // The player's kind decides, whatever the computer's purchase timer is
+    // doing.
     const struct {
         const char* Who;
         bool Computer;
+        bool BuyTimer;
         bool Sound;
         bool CantBuyPlays;
     } buyers[] = {
-        {"person", false, true, true},
-        {"person, sound off", false, false, false},
-        {"computer", true, true, false},
+        {"person", false, false, true, true},
+        {"person, the computer's purchase timer on", false, true, true, true},
+        {"person, sound off", false, false, false, false},
+        {"computer", true, true, true, false},
+        {"computer, its purchase timer off", true, false, true, false},
     };
     for (const auto& b : buyers) {
         for (const Member& m : Members) {
@@ -157,6 +162,7 @@ TEST_F(BuyingTest, AnUnaffordablePartIsRefusedWithTheCantBuySoundForAPersonOnly)
             S().IsComputer[0] = b.Computer;
             F().SoundOn = b.Sound;
             BuyPhaseWith(1, {});
+            F().ComputerBuyTimer->Enabled = b.BuyTimer;
             F().SetInstruction("unchanged");
             const auto before = Pictures();
             const bool buyTimer = F().ComputerBuyTimer->Enabled;
@@ -172,6 +178,52 @@ TEST_F(BuyingTest, AnUnaffordablePartIsRefusedWithTheCantBuySoundForAPersonOnly)
                 EXPECT_TRUE(SamePicture(ImageOf(Members[i])->Picture->Bitmap, before[i].get()));
         }
     }
+}
+
+TEST_F(BuyingTest, AGiveBacksPromptIsChosenOnTheTokensAfterTheRefund) {
+    // The ten tokens of a new game buy the LEAF alone: with the LEAF paid
+    // for nothing is affordable, with its price back the LEAF is again.
+    EnterBuyPhase(1);
+    F().LeafImageClick(nullptr);
+    ASSERT_EQ(F().PartInHand, LEAF);
+    ASSERT_FALSE(varnix::CanBuyAny(S(), 1));
+    F().LeafImageClick(nullptr);
+    EXPECT_EQ(Caption(F().InstructionPanel), Prompt(1, F().BuyPrompt));
+}
+
+TEST_F(BuyingTest, AFruitPurchasePlaysItsSoundToTheEndBeforeTheFruitIsTaken) {
+    BuyPhaseWith(1, Rich);
+    const String promptBefore = Caption(F().InstructionPanel);
+    struct AtSoundEnd {
+        std::int64_t Now;
+        std::int32_t Hand;
+        Tokens Held;
+        String Prompt;
+    };
+    std::vector<AtSoundEnd> ends;
+    headless::SetSoundHandler([&](const headless::SoundRecord&) {
+        ends.push_back({headless::Now(), F().PartInHand, TokensOf(S(), 1),
+                        Caption(F().InstructionPanel)});
+    });
+    const std::int64_t start = headless::Now();
+
+    F().FruitImageClick(nullptr);
+    headless::SetSoundHandler(nullptr);
+
+    ASSERT_EQ(SoundNames(), std::vector<String>{"buyfruit.wav"});
+    const headless::SoundRecord& sound = headless::Sounds().front();
+    EXPECT_FALSE(sound.Async);
+    ASSERT_GT(sound.LengthMs, 0);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_EQ(ends[0].Now, start + sound.LengthMs);
+    // At the sound's end nothing is in hand, nothing is paid and the prompt
+    // is the one from before.
+    EXPECT_EQ(ends[0].Hand, 0);
+    EXPECT_EQ(ends[0].Held, Rich);
+    EXPECT_EQ(ends[0].Prompt, promptBefore);
+    EXPECT_EQ(F().PartInHand, FRUIT);
+    EXPECT_EQ(TokensOf(S(), 1), AfterPayment(Rich, FRUIT));
+    EXPECT_EQ(Caption(F().InstructionPanel), Prompt(1, F().FirstClickPrompts[FRUIT - 1]));
 }
 
 TEST_F(BuyingTest, WithSoundOffNoHandlerPlaysAnything) {
@@ -311,6 +363,7 @@ TEST_F(BuyingTest, ThePurchaseIsHandedToTheComputersLayingTimer) {
             BuyPhaseWith(2, Rich);
             F().ComputerBuyTimer->Enabled = buyTimerRunning;
             F().ComputerLayTimer->Enabled = false;
+            F().ComputerUnbuyTimer->Enabled = false;
             Click(m);
             ASSERT_EQ(F().PartInHand, m.Kind);
             EXPECT_EQ(TokensOf(S(), 2), AfterPayment(Rich, m.Kind));
@@ -318,6 +371,7 @@ TEST_F(BuyingTest, ThePurchaseIsHandedToTheComputersLayingTimer) {
             EXPECT_EQ(SoundNames(), std::vector<String>{m.Sound});
             const bool handedOver = m.Kind == LEAF || buyTimerRunning;
             EXPECT_EQ(F().ComputerLayTimer->Enabled(), handedOver);
+            EXPECT_EQ(F().ComputerUnbuyTimer->Enabled(), handedOver);
             EXPECT_EQ(F().ComputerBuyTimer->Enabled(), handedOver ? false : buyTimerRunning);
         }
     }
@@ -332,9 +386,11 @@ TEST_F(BuyingTest, APersonGivingBackTheComputersPartSendsTheComputerBackToChoosi
         F().ComputerUnbuy2Timer->Enabled = true;
         F().ComputerBuyTimer->Enabled = false;
         F().ComputerLayTimer->Enabled = true;
+        ASSERT_TRUE(F().ComputerUnbuyTimer->Enabled);
         headless::ClearSounds();
         Click(m);
         EXPECT_EQ(F().PartInHand, 0);
+        EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
         EXPECT_FALSE(F().ComputerUnbuy2Timer->Enabled);
         EXPECT_TRUE(F().ComputerBuyTimer->Enabled);
         EXPECT_TRUE(F().ComputerLayTimer->Enabled);

@@ -3,6 +3,7 @@
 // win, the computer's presses, and the limits of the lists and the board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -356,26 +357,40 @@ TEST_F(LayingTest, TheComputersPressAwayFromItsSelectionIsIgnored) {
     EXPECT_EQ(S().PartCount[0], 3);
 }
 
-TEST_F(LayingTest, TheComputersFirstPressOnAHemmedInCellIsIgnored) {
+TEST_F(LayingTest, TheComputerPassesOverAHemmedInFirstCellButLaysAFruitThere) {
     // Every neighbour of player 1's STEM end is taken.
     for (CellRC n : {CellRC{5, 21}, CellRC{5, 22}, CellRC{5, 24}, CellRC{6, 22}, CellRC{6, 24}})
         AddPart(S(), 2, MakePart(ROOT, 2, n.Col, n.Row, n.Col, n.Row, false));
     ASSERT_TRUE(varnix::IsHemmedIn(S(), F().Grid, 5, 23));
     const TPoint at = ClientPointOf(F(), 5, 23);
 
-    Hold(1, LEAF, true);
-    PressCell(F(), 5, 23);
-    EXPECT_FALSE(F().FirstCellSelected);
-    EXPECT_EQ(F().FirstClickX, at.x);
-    EXPECT_EQ(F().FirstClickY, at.y);
-
-    Hold(1, LEAF, false);
-    PressCell(F(), 5, 23);
-    EXPECT_TRUE(F().FirstCellSelected);
+    enum class Outcome { Nothing, Selected, FruitLaid };
+    const struct {
+        std::int32_t Kind;
+        bool Computer;
+        Outcome Expected;
+    } cases[] = {
+        {LEAF, true, Outcome::Nothing},    {STEM, true, Outcome::Nothing},
+        {TRUNK, true, Outcome::Nothing},   {FRUIT, true, Outcome::FruitLaid},
+        {LEAF, false, Outcome::Selected},  {FRUIT, false, Outcome::FruitLaid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Kind) + (c.Computer ? " computer" : " person"));
+        SetParts(S(), 1, {varnix::InitialStem(1, 25), varnix::InitialRoot(1, 25)});
+        Hold(1, c.Kind, c.Computer);
+        PressCell(F(), 5, 23);
+        EXPECT_EQ(F().FirstClickX, at.x);
+        EXPECT_EQ(F().FirstClickY, at.y);
+        EXPECT_EQ(F().FirstCellSelected, c.Expected == Outcome::Selected);
+        EXPECT_EQ(F().FruitLaid, c.Expected == Outcome::FruitLaid);
+        EXPECT_EQ(S().PartCount[0], c.Expected == Outcome::FruitLaid ? 3 : 2);
+        EXPECT_EQ(F().PartInHand, c.Expected == Outcome::FruitLaid ? 0 : c.Kind);
+    }
 }
 
 TEST_F(LayingTest, APersonsPressesInTheComputersBuyPhaseAreTheComputers) {
     Hold(2, LEAF, true);
+    F().ComputerUnbuyTimer->Enabled = true;
     S().LayArea[1][varnix::AreaLeft] = 5000;  // every press lies left of it
     ASSERT_TRUE(UserPressCell(F(), 13, 23));
     EXPECT_TRUE(F().FirstCellSelected);
@@ -383,6 +398,7 @@ TEST_F(LayingTest, APersonsPressesInTheComputersBuyPhaseAreTheComputers) {
     ASSERT_TRUE(UserPressCell(F(), 13, 21));
     EXPECT_EQ(S().PartCount[1], 3);
     EXPECT_FALSE(F().ComputerLayTimer->Enabled);
+    EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
     EXPECT_TRUE(F().ComputerBuyTimer->Enabled);
     EXPECT_EQ(S().LayArea[1][varnix::AreaLeft], 5000 - 50);
     EXPECT_EQ(SoundNames(), std::vector<String>{"lay2.wav"});
@@ -615,14 +631,59 @@ TEST_F(LayingTest, AFruitIsLaidWithOnePressAndClosesTheStemEndUnderIt) {
 
 TEST_F(LayingTest, TheComputersFruitSwitchesItsTimersAndWidensItsArea) {
     Hold(2, FRUIT, true);
+    F().ComputerUnbuyTimer->Enabled = true;
     S().LayArea[1][varnix::AreaTop] = 100000;
     PressCell(F(), 13, 23);
     ASSERT_EQ(S().PartCount[1], 3);
     EXPECT_TRUE(F().FruitLaid);
     EXPECT_FALSE(F().ComputerLayTimer->Enabled);
+    EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
     EXPECT_TRUE(F().ComputerBuyTimer->Enabled);
     EXPECT_EQ(S().LayArea[1][varnix::AreaTop], 100000 - 100);
     EXPECT_EQ(SoundNames(), std::vector<String>{"bloop.wav"});
+}
+
+TEST_F(LayingTest, ALaidPartRefreshesEveryPartPicture) {
+    // Bought by a click, the part's picture turns green and the others keep
+    // theirs, the STEM's glowing among them; once the part is laid, every
+    // picture glows or is plain by what is left, which no longer buys a
+    // STEM.
+    const struct {
+        std::int32_t Kind;
+        TImage* TForm1::*Image;
+        std::vector<CellRC> Presses;
+        Tokens Held;
+        std::vector<std::int32_t> GlowAfter;
+    } cases[] = {
+        {LEAF, &TForm1::LeafImage, {{5, 23}, {5, 21}}, {SUN, SUN, WATER, WATER, WATER, CO2, CO2},
+         {ROOT}},
+        {FRUIT, &TForm1::FruitImage, {{5, 23}},
+         {SUN, SUN, SUN, WATER, WATER, WATER, WATER, CO2, CO2, MINERAL, MINERAL}, {LEAF, ROOT}},
+    };
+    TImage* TForm1::*const images[] = {&TForm1::LeafImage, &TForm1::StemImage, &TForm1::RootImage,
+                                       &TForm1::TrunkImage, &TForm1::FruitImage};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        SetParts(S(), 1, {varnix::InitialStem(1, 25), varnix::InitialRoot(1, 25)});
+        S().HasLeaf[0] = true;
+        SetTokens(S(), 1, c.Held);
+        EnterBuyPhase(1);
+        ASSERT_TRUE(SamePicture(F().StemImage->Picture->Bitmap, F().PartGlowBitmaps[STEM - 1].get()));
+        ASSERT_TRUE(headless::UserClick(F().*c.Image));
+        ASSERT_EQ(F().PartInHand, c.Kind);
+        ASSERT_TRUE(SamePicture((F().*c.Image)->Picture->Bitmap,
+                                F().PartGreenBitmaps[c.Kind - 1].get()));
+        for (CellRC cell : c.Presses) ASSERT_TRUE(UserPressCell(F(), cell.Col, cell.Row));
+        ASSERT_EQ(S().PartCount[0], 3);
+
+        for (std::int32_t kind = LEAF; kind <= FRUIT; ++kind) {
+            const bool glows = std::count(c.GlowAfter.begin(), c.GlowAfter.end(), kind) > 0;
+            const TBitmap* expected = glows ? F().PartGlowBitmaps[kind - 1].get()
+                                            : F().PartBitmaps[kind - 1].get();
+            EXPECT_TRUE(SamePicture((F().*images[kind - 1])->Picture->Bitmap, expected))
+                << "picture of kind " << kind;
+        }
+    }
 }
 
 TEST_F(LayingTest, TheTwelfthFruitWins) {

@@ -483,13 +483,24 @@ protected:
         EXPECT_EQ(boxes[0].Caption, "Varnix!!");
         return boxes[0].Text;
     }
-};
 
-TEST_F(FailedSaveTest, IntoAFolderThatDoesNotExist) {
-    const String path = dir.File("no-such-folder/game.vnx");
-    EXPECT_EQ(SaveTo(path), "The game was not saved to " + path + ": No such file or directory.");
-    EXPECT_TRUE(dir.Entries().empty());
-}
+    // Saves to the name under a file size limit, which stands in for a
+    // full disk: writes past 64 KiB fail.
+    String SaveUnderFileSizeLimit(const String& path) {
+        struct rlimit saved {};
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 65536;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        String text = SaveTo(path);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        return text;
+    }
+
+    static constexpr const char* TooLarge = "the file would be larger than this system allows.";
+};
 
 TEST_F(FailedSaveTest, IntoAFolderNobodyCanWrite) {
     // Not even root can make files in /proc.
@@ -501,7 +512,7 @@ TEST_F(FailedSaveTest, IntoAFolderNobodyCanWrite) {
 }
 
 TEST_F(FailedSaveTest, OntoAFullDevice) {
-    EXPECT_EQ(SaveTo("/dev/full"), "The game was not saved to /dev/full: No space left on device.");
+    EXPECT_EQ(SaveTo("/dev/full"), "The game was not saved to /dev/full: the disk is full.");
     struct stat info {};
     ASSERT_EQ(::stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -509,7 +520,7 @@ TEST_F(FailedSaveTest, OntoAFullDevice) {
     // Through a link, the link stays as it was.
     const String link = dir.File("link.vnx");
     ASSERT_EQ(::symlink("/dev/full", link.c_str()), 0);
-    EXPECT_EQ(SaveTo(link), "The game was not saved to " + link + ": No space left on device.");
+    EXPECT_EQ(SaveTo(link), "The game was not saved to " + link + ": the disk is full.");
     char target[64] = {};
     ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "/dev/full");
@@ -521,20 +532,51 @@ TEST_F(FailedSaveTest, WhenTheDiskFillsTheOldFileStaysWhole) {
     const auto old = ReadBytes(path);
     S().RollNumber = 3;
 
-    // A file size limit stands in for a full disk: writes past it fail.
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 65536;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    String text = SaveTo(path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    String text = SaveUnderFileSizeLimit(path);
 
-    EXPECT_EQ(text, "The game was not saved to " + path + ": File too large.");
+    EXPECT_EQ(text, "The game was not saved to " + path + ": " + TooLarge);
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"game.vnx"}) << "a partial file was left";
+}
+
+TEST_F(FailedSaveTest, WhenTheDiskFillsInPlaceTheOldGameIsPutBack) {
+    // A second link makes the save write in place. The old file is a whole
+    // game, or shorter than one (the write lengthens it before it fails).
+    for (std::size_t oldSize : {layout::FileSize, std::size_t(1000)}) {
+        SCOPED_TRACE(oldSize);
+        const String path = dir.File("game.vnx");
+        const String other = dir.File("other.vnx");
+        std::vector<std::uint8_t> old(oldSize);
+        for (std::size_t i = 0; i < oldSize; ++i) old[i] = std::uint8_t(i % 253);
+        savedgames::WriteBytes(path, old);
+        ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        String text = SaveUnderFileSizeLimit(path);
+
+        EXPECT_EQ(text, "The game was not saved to " + path + ": " + TooLarge);
+        EXPECT_EQ(ReadBytes(path), old);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"game.vnx", "other.vnx"}));
+        ::unlink(other.c_str());
+        ::unlink(path.c_str());
+    }
+}
+
+TEST_F(FileMenuTest, SavingOverAFileWithTwoLinksShowsTheGameUnderBoth) {
+    const String path = dir.File("game.vnx");
+    const String other = dir.File("other.vnx");
+    savedgames::WriteBytes(path, std::vector<std::uint8_t>(200000, 0xEE));  // longer than a game
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    S().RollNumber = 2;
+    SaveAs(path);
+    EXPECT_EQ(LastMessage(), "Saved as: " + path);
+    EXPECT_EQ(savedgames::CompareImageWithState(ImageOf(path), S(), false), "");
+    EXPECT_EQ(ReadBytes(other), ReadBytes(path));
 }
 
 TEST_F(FileMenuTest, SavingThroughALinkReplacesTheFileItNames) {
@@ -555,12 +597,15 @@ TEST_F(FileMenuTest, SavingThroughALinkReplacesTheFileItNames) {
 }
 
 // ---------------------------------------------------------------------------
-// Files that are refused leave the game as it was
+// The texts of a refused Open or a failed Save; either leaves the game,
+// its file name, Modified and the files as they were
 
-struct RefusedCase {
+struct FailureCase {
     const char* Name;
-    std::function<void(const String& path, std::vector<std::uint8_t> good)> Make;
-    const char* Reason;
+    Command Cmd;  // Open or Save
+    // Makes what the command meets in the folder; the path it is given.
+    std::function<String(const savedgames::TempDir& dir, std::vector<std::uint8_t> good)> Make;
+    const char* Text;  // "{}" stands for the path
 };
 
 void Write(const String& path, const std::vector<std::uint8_t>& bytes) { savedgames::WriteBytes(path, bytes); }
@@ -570,83 +615,125 @@ std::vector<std::uint8_t> WithInt32(std::vector<std::uint8_t> bytes, std::size_t
     image.PutInt32(offset, value);
     return image.Bytes;
 }
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
-
-class RefusedFileTest : public FileMenuTest, public ::testing::WithParamInterface<RefusedCase> {};
-
-TEST_P(RefusedFileTest, IsRefusedWithTheGameUnchanged) {
-    const RefusedCase& c = GetParam();
-    PlayComputers(3000);
-    const String path = dir.File("bad.vnx");
-    const String current = dir.File("current.vnx");
-    std::vector<std::uint8_t> good = RecordBytes(S());
-    good[0] = 0;
-    c.Make(path, good);
-    S().Modified = true;
-    F().FileName = current;
-    F().DimLevel = 50;
-    const std::vector<std::uint8_t> before = RecordBytes(S());
-    script.ModifiedAnswer = Answer::Yes;
-    std::size_t boxes = Boxes();
-
-    Open(path);
-
-    auto shown = savedgames::MessagesSince(boxes);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].Text, "The game was not opened from " + path + ": " + c.Reason + ".");
-    EXPECT_EQ(shown[0].Caption, "Varnix!!");
-    EXPECT_TRUE(RecordBytes(S()) == before) << "the game changed";
-    EXPECT_EQ(F().FileName, current);
-    EXPECT_TRUE(S().Modified);
-    // Then as after a cancelled dialog.
-    EXPECT_EQ(F().DimLevel, 1);
-    EXPECT_FALSE(F().ComputerPaused);
+// A file of the bytes, named "bad.vnx".
+auto BadFile(std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> change) {
+    return [change](const savedgames::TempDir& dir, std::vector<std::uint8_t> good) {
+        const String path = dir.File("bad.vnx");
+        Write(path, change(std::move(good)));
+        return path;
+    };
+}
+auto Resized(std::size_t size) {
+    return BadFile([size](std::vector<std::uint8_t> g) {
+        g.resize(size);
+        return g;
+    });
+}
+auto WithCount(std::size_t offset, std::int32_t value) {
+    return BadFile([=](std::vector<std::uint8_t> g) { return WithInt32(std::move(g), offset, value); });
+}
+// A path in the folder; a regular file "a-file" is there to stand in the way.
+auto PathIn(const char* name) {
+    return [name](const savedgames::TempDir& dir, std::vector<std::uint8_t>) {
+        Write(dir.File("a-file"), {1, 2, 3});
+        return dir.File(name);
+    };
+}
+auto AFolder(const char* name) {
+    return [name](const savedgames::TempDir& dir, std::vector<std::uint8_t>) {
+        ::mkdir(dir.File(name).c_str(), 0755);
+        return dir.File(name);
+    };
 }
 
-const RefusedCase RefusedCases[] = {
-    {"Empty", [](const String& p, auto) { Write(p, {}); }, "the file is empty"},
-    {"OneByteShort",
-     [](const String& p, auto g) {
-         g.pop_back();
-         Write(p, g);
-     },
-     "the file is only 139335 bytes long, and a saved game is 139336 bytes"},
-    {"Truncated",
-     [](const String& p, auto g) {
-         g.resize(1000);
-         Write(p, g);
-     },
-     "the file is only 1000 bytes long, and a saved game is 139336 bytes"},
-    {"OneByteLonger",
-     [](const String& p, auto g) {
-         g.push_back(0);
-         Write(p, g);
-     },
-     "the file is longer than a saved game, which is 139336 bytes"},
-    {"TwoGamesLong",
-     [](const String& p, auto g) {
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class FailureMessageTest : public FailedSaveTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureMessageTest, TellsWhatHappenedAndKeepsTheGame) {
+    const FailureCase& c = GetParam();
+    PlayComputers(3000);
+    std::vector<std::uint8_t> good = RecordBytes(S());
+    good[0] = 0;
+    const String path = c.Make(dir, good);
+    String expected = c.Text;
+    expected.replace(expected.find("{}"), 2, path);
+    const std::vector<std::string> entries = dir.Entries();
+    const auto fileBefore = ReadBytes(path);
+
+    if (c.Cmd == Command::Save) {
+        S().Modified = true;
+        const std::vector<std::uint8_t> before = RecordBytes(S());
+        EXPECT_EQ(SaveTo(path), expected);
+        EXPECT_TRUE(RecordBytes(S()) == before) << "the game changed";
+    } else {
+        const String current = dir.File("current.vnx");
+        S().Modified = true;
+        F().FileName = current;
+        F().DimLevel = 50;
+        script.ModifiedAnswer = Answer::Yes;
+        const std::vector<std::uint8_t> before = RecordBytes(S());
+        const std::size_t boxes = Boxes();
+
+        Open(path);
+
+        auto shown = savedgames::MessagesSince(boxes);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].Text, expected);
+        EXPECT_EQ(shown[0].Caption, "Varnix!!");
+        EXPECT_TRUE(RecordBytes(S()) == before) << "the game changed";
+        EXPECT_EQ(F().FileName, current);
+        EXPECT_TRUE(S().Modified);
+        // Then as after a cancelled dialog.
+        EXPECT_EQ(F().DimLevel, 1);
+        EXPECT_FALSE(F().ComputerPaused);
+    }
+    EXPECT_EQ(dir.Entries(), entries);
+    EXPECT_EQ(ReadBytes(path), fileBefore);
+}
+
+const FailureCase FailureCases[] = {
+    {"Empty", Command::Open, Resized(0), "{} is not a Varnix saved game: it is empty."},
+    {"OneByte", Command::Open, Resized(1),
+     "{} is not a Varnix saved game: it is 1 byte long, and a saved game is 139,336 bytes."},
+    {"ThirtyTwoBytes", Command::Open, Resized(32),
+     "{} is not a Varnix saved game: it is 32 bytes long, and a saved game is 139,336 bytes."},
+    {"OneByteShort", Command::Open, Resized(layout::FileSize - 1),
+     "{} is not a Varnix saved game: it is 139,335 bytes long, and a saved game is 139,336 bytes."},
+    {"OneByteLonger", Command::Open, Resized(layout::FileSize + 1),
+     "{} is not a Varnix saved game: it is more than 139,336 bytes long, and a saved game is 139,336 bytes."},
+    {"TwoGamesLong", Command::Open,
+     BadFile([](std::vector<std::uint8_t> g) {
          auto twice = g;
          twice.insert(twice.end(), g.begin(), g.end());
-         Write(p, twice);
-     },
-     "the file is longer than a saved game, which is 139336 bytes"},
-    {"PartCountBelowZero", [](const String& p, auto g) { Write(p, WithInt32(g, layout::PartCount, -1)); },
-     "player 1's part count is -1, outside 0 to 1024"},
-    {"PartCountAboveTheList",
-     [](const String& p, auto g) { Write(p, WithInt32(g, layout::PartCount + 4, 1025)); },
-     "player 2's part count is 1025, outside 0 to 1024"},
-    {"TokenCountBelowZero",
-     [](const String& p, auto g) { Write(p, WithInt32(g, layout::TokenCount + 4, -2147483647 - 1)); },
-     "player 2's token count is -2147483648, outside 0 to 10240"},
-    {"TokenCountAboveTheList",
-     [](const String& p, auto g) { Write(p, WithInt32(g, layout::TokenCount, 10241)); },
-     "player 1's token count is 10241, outside 0 to 10240"},
-    {"Missing", [](const String&, auto) {}, "No such file or directory"},
-    {"AFolder", [](const String& p, auto) { ::mkdir(p.c_str(), 0755); }, "Is a directory"},
+         return twice;
+     }),
+     "{} is not a Varnix saved game: it is more than 139,336 bytes long, and a saved game is 139,336 bytes."},
+    {"PartCountBelowZero", Command::Open, WithCount(layout::PartCount, -1),
+     "{} is damaged and was not opened: player 1's part count is -1, less than 0."},
+    {"PartCountAboveTheList", Command::Open, WithCount(layout::PartCount + 4, 1025),
+     "{} is damaged and was not opened: player 2's part count is 1,025, more than 1,024."},
+    {"PartCountFarAboveTheList", Command::Open, WithCount(layout::PartCount, 774319836),
+     "{} is damaged and was not opened: player 1's part count is 774,319,836, more than 1,024."},
+    {"TokenCountBelowZero", Command::Open, WithCount(layout::TokenCount + 4, -2147483647 - 1),
+     "{} is damaged and was not opened: player 2's token count is -2,147,483,648, less than 0."},
+    {"TokenCountAboveTheList", Command::Open, WithCount(layout::TokenCount, 10241),
+     "{} is damaged and was not opened: player 1's token count is 10,241, more than 10,240."},
+    {"OpenMissing", Command::Open, PathIn("missing.vnx"),
+     "The game was not opened from {}: the file does not exist."},
+    {"OpenAFolder", Command::Open, AFolder("folder.vnx"),
+     "The game was not opened from {}: it is a folder, not a file."},
+    {"OpenBelowAFile", Command::Open, PathIn("a-file/game.vnx"),
+     "The game was not opened from {}: a part of its path is not a folder."},
+    {"SaveIntoAMissingFolder", Command::Save, PathIn("no-such-folder/game.vnx"),
+     "The game was not saved to {}: the folder does not exist."},
+    {"SaveOverAFolder", Command::Save, AFolder("folder.vnx"),
+     "The game was not saved to {}: it is a folder, not a file."},
+    {"SaveBelowAFile", Command::Save, PathIn("a-file/game.vnx"),
+     "The game was not saved to {}: a part of its path is not a folder."},
 };
 
-INSTANTIATE_TEST_SUITE_P(FileMenu, RefusedFileTest, ::testing::ValuesIn(RefusedCases),
+INSTANTIATE_TEST_SUITE_P(FileMenu, FailureMessageTest, ::testing::ValuesIn(FailureCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FileMenuTest, CountsAtTheEndsOfTheirRangesAreAccepted) {

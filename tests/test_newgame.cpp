@@ -267,3 +267,23 @@ TEST(NewGame, WithTheComputerAsPlayerOne) {
     EXPECT_TRUE(headless::AdvanceUntil([&] { return f.GameState.Phase != 11; }, 10000));
     EXPECT_EQ(f.GameState.Phase, 12);
 }
+
+// File > New from a person's roll prompt, with player 1 switched to the
+// computer: "Roll!", enabled for the person, is disabled again, and the
+// computer's roll step leaves it so.
+TEST(NewGame, DisablesRollEvenWhenItWasEnabled) {
+    Harness h;
+    h.Start();
+    TForm1& f = h.Form();
+    ASSERT_EQ(f.GameState.Phase, 11);
+    ASSERT_TRUE(f.RollButton->Enabled);
+    ASSERT_FALSE(f.GameState.Modified);
+
+    h.AnswerOptions({/*Player1Computer*/ true, /*Player2Computer*/ true});
+    ASSERT_TRUE(headless::UserMenu(f.New1));
+
+    EXPECT_TRUE(f.GameState.IsComputer[0]);
+    EXPECT_EQ(f.GameState.Phase, 11);
+    EXPECT_FALSE(f.RollButton->Enabled);
+    EXPECT_TRUE(f.ComputerRollTimer->Enabled);
+}

@@ -1,8 +1,14 @@
-// A saved game in the real window (a virtual display in the build:
-// xvfb-run): saved through the save dialog, a new game started, the saved
-// one opened through the open dialog, and the board on the screen is the
-// one that was saved. Skipped where there is no display.
+// The file dialogs in the real window (a virtual display in the build:
+// xvfb-run): a saved game saved through the save dialog, a new game
+// started, the saved one opened through the open dialog, and the board on
+// the screen is the one that was saved; and the folder the dialogs open
+// in, with nothing kept after them. Skipped where there is no display.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
 
 #include "app/Program.h"
 #include "app/VarnixU.h"
@@ -10,6 +16,7 @@
 #include "dialogs/OptionsU.h"
 #include "support/Harness.h"
 #include "support/SavedGames.h"
+#include "support/StartupSupport.h"
 #include "toolkit/RealTest.h"
 
 namespace {
@@ -60,19 +67,37 @@ int Differences(const BoardShot& a, const BoardShot& b) {
     return n;
 }
 
+// Starts the program as its main does, the options answered, and runs
+// `body` once the main window is up; then the program ends. A body that
+// does not finish in time fails the test.
+void RunProgram(const std::function<void(TForm1&)>& body) {
+    Application = new TApplication();
+    AnswerOptionsWithOK();
+    bool ran = false;
+    realtest::After(1500, [&] {
+        ASSERT_NE(Form1, nullptr);
+        EXPECT_TRUE(realtest::WindowShown(Form1));
+        body(*Form1);
+        ran = true;
+        realtest::Quit();
+    });
+    realtest::After(30000, [&] {
+        if (!ran) {
+            ADD_FAILURE() << "the test body did not finish";
+            realtest::Quit();
+        }
+    });
+    VarnixMain();
+    EXPECT_TRUE(ran);
+}
+
 TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
     if (!realtest::DisplayAvailable()) GTEST_SKIP() << "no display";
     savedgames::TempDir dir;
     const String path = dir.File("real.vnx");
 
-    Application = new TApplication();
-    AnswerOptionsWithOK();
-    bool ran = false;
     std::vector<String> messages;
-    realtest::After(1500, [&] {
-        ASSERT_NE(Form1, nullptr);
-        TForm1& f = *Form1;
-        EXPECT_TRUE(realtest::WindowShown(&f));
+    RunProgram([&](TForm1& f) {
         varnix::GameState& s = f.GameState;
         // Player 1's tree grows: a LEAF from the top of its STEM, a STEM
         // beside it and a FRUIT on that.
@@ -123,19 +148,96 @@ TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
         EXPECT_EQ(savedgames::RecordBytes(s), *saved);
         const BoardShot opened = ShootBoard(f);
         EXPECT_EQ(Differences(grown, opened), 0);
-        ran = true;
-        realtest::Quit();
     });
-    realtest::After(30000, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the test body did not finish";
-            realtest::Quit();
-        }
-    });
-    VarnixMain();
-    EXPECT_TRUE(ran);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Saved as: " + path);
+    DestroyProgram();
+}
+
+// An environment variable set (or unset, for null) until the end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Every file and folder under a folder.
+std::set<std::string> Tree(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) names.insert(e.path().string());
+    return names;
+}
+
+// With a fresh home folder, File > Open and File > Save As, each cancelled,
+// open where a person keeps files and leave nothing behind: the working
+// directory (the game's asset folder) when it holds a saved game, else the
+// documents folder, else the home folder.
+TEST(RealWindowFiles, TheFileDialogsOpenWhereThePlayerKeepsFilesAndKeepNothing) {
+    if (!UsePrivateDisplay() || !realtest::DisplayAvailable()) GTEST_SKIP() << "no display";
+    savedgames::TempDir home;
+    const ScopedEnv homeEnv("HOME", home.Path().c_str());
+    const ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+    const ScopedEnv documentsEnv("XDG_DOCUMENTS_DIR", nullptr);
+    const AssetCopy assets;
+    assets.Enter();
+    const std::string cwd = std::filesystem::current_path().string();
+    const std::string documents = home.File("Papers");
+
+    RunProgram([&](TForm1& f) {
+        const std::set<std::string> before = Tree(home.Path());
+        struct Case {
+            const char* What;
+            std::function<void()> Arrange;
+            std::string Folder;
+        };
+        const Case cases[] = {
+            {"no saved game here, no documents folder", [] {}, home.Path()},
+            {"a documents folder",
+             [&] {
+                 std::filesystem::create_directory(documents);
+                 ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+             },
+             documents},
+            {"a saved game in the working directory",
+             [&] { assets.Write("old game.vnx", std::string(139336, '\0')); },
+             cwd},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            c.Arrange();
+            for (TMenuItem* command : {f.Open1, f.SaveAs1}) {
+                String shown = "(no dialog)";
+                realtest::AnswerNextFileDialog([&](TOpenDialog&) -> std::optional<String> {
+                    shown = realtest::FileDialogFolder();
+                    return std::nullopt;
+                });
+                command->Click();
+                EXPECT_EQ(shown, c.Folder) << String(command->Caption());
+            }
+        }
+        std::set<std::string> after = Tree(home.Path());
+        after.erase(documents);
+        EXPECT_EQ(after, before) << "the dialogs left files in the home folder";
+    });
     DestroyProgram();
 }
 

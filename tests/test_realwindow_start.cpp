@@ -31,16 +31,6 @@ void SaveScreen(const TBitmap& screen, const std::string& name) {
     if (screen.SaveToPngFile(path)) std::printf("screenshot: %s\n", path.c_str());
 }
 
-// The client position of a control's top-left corner in its form.
-TPoint ClientOrigin(TControl* control) {
-    TPoint p{0, 0};
-    for (TControl* c = control; c && !dynamic_cast<TForm*>(c); c = c->Parent()) {
-        p.x += c->Left;
-        p.y += c->Top;
-    }
-    return p;
-}
-
 bool Near(TColor a, TColor b, int tolerance = 40) {
     a = ColorToRGB(a);
     b = ColorToRGB(b);

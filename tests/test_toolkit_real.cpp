@@ -398,17 +398,75 @@ TEST_F(RealWindow, SoundsPlayOnTheDeviceOrQuietlyNotAtAll) {
         TabfWav wav(nullptr);
         wav.FileName = tone;
         wav.AsyncPlay = false;
-        wav.Play();  // to its end where there is a sound device, else at once
+        // A sound in a format of its own (8 kHz) lasts its length too, on
+        // the device or in silence.
+        const auto start = Clock::now();
+        wav.Play();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        EXPECT_GE(took.count(), 150);
+        EXPECT_LE(took.count(), 170);
         wav.AsyncPlay = true;
         wav.Play();
         wav.Play();  // stops the one still playing
         TabfWav missing(nullptr);
         missing.FileName = (dir / "missing.wav").string();
-        const auto start = Clock::now();
+        const auto before = Clock::now();
         missing.Play();
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(20));
     });
     std::filesystem::remove_all(dir);
+}
+
+// The second press of a double-click is a press of an image, a label, a
+// panel or the form, but no second click of the first three; a button
+// clicks on each press. Two clicks farther apart are two clicks.
+TEST_F(RealWindow, ADoubleClickIsOneClickOfAPictureLabelOrPanelAndTwoOfAButton) {
+    struct Counts {
+        int Clicks = 0, Downs = 0, DoubleDowns = 0;
+    };
+    auto* label = new TLabel(main_);
+    label->AutoSize = false;
+    const std::vector<TControl*> controls{new TImage(main_), label, new TPanel(main_), new TButton(main_)};
+    // One count per control, the form's last.
+    std::vector<Counts> counts(controls.size() + 1);
+    auto mouseDown = [&counts](std::size_t i) {
+        return [&counts, i](TObject*, TMouseButton, TShiftState shift, int, int) {
+            ++counts[i].Downs;
+            if (shift & ssDouble) ++counts[i].DoubleDowns;
+        };
+    };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        TControl* c = controls[i];
+        c->Parent = main_;
+        c->SetBounds(10 + 80 * int(i), 20, 60, 40);
+        c->OnMouseDown = mouseDown(i);
+        c->OnClick = [&counts, i](TObject*) { ++counts[i].Clicks; };
+    }
+    main_->OnMouseDown = mouseDown(4);
+    RunWith([&] {
+        const int apart = realtest::DoubleClickMs() + 150;
+        for (const int gap : {50, apart}) {
+            SCOPED_TRACE(gap == 50 ? "a double-click" : "two clicks farther apart");
+            counts.assign(5, Counts{});
+            for (TControl* c : controls) {
+                ASSERT_TRUE(realtest::TwoClicksAt(main_, c->Left + 30, c->Top + 20, gap));
+                realtest::Pump(gap == 50 ? apart : 50);  // the next pair makes no double-click with this one
+            }
+            ASSERT_TRUE(realtest::TwoClicksAt(main_, 200, 200, gap));
+            realtest::Pump(50);
+            const int single = gap == 50 ? 1 : 2;
+            const int doubles = gap == 50 ? 1 : 0;
+            for (std::size_t i = 0; i < 3; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(counts[i].Clicks, single);
+                EXPECT_EQ(counts[i].Downs, 2);
+                EXPECT_EQ(counts[i].DoubleDowns, doubles);
+            }
+            EXPECT_EQ(counts[3].Clicks, 2);  // the button
+            EXPECT_EQ(counts[4].Downs, 2);   // the form
+            EXPECT_EQ(counts[4].DoubleDowns, doubles);
+        }
+    });
 }
 
 TEST_F(RealWindow, FileDialogsTakeTheAnsweredNameWithTheDefaultExtension) {

@@ -2,9 +2,9 @@
 // (both sides set to "Computer" in the options dialog) to a twelfth FRUIT,
 // over many seeds. Every game checks the game's invariants between the
 // handlers, and at its end that the winner was announced and the board
-// faded. A computer may hold a part that its search can lay nowhere and
-// go on trying for ever; such a game is counted as stuck, with its seed,
-// and does not fail.
+// faded. Every game must end in a win: a game that does not, a computer
+// holding a part that it neither lays nor gives back (stuck) or any other
+// failure (broken), fails with its seed and what went wrong.
 //
 // The games are split into shards so that ctest runs them in parallel.
 // Each shard prints its summary line; running the whole program prints
@@ -40,15 +40,26 @@ public:
 
 [[maybe_unused]] const auto* const Printer = ::testing::AddGlobalTestEnvironment(new SummaryPrinter);
 
+const char* KindName(std::int32_t kind) {
+    switch (kind) {
+    case varnix::LEAF: return "LEAF";
+    case varnix::STEM: return "STEM";
+    case varnix::ROOT: return "ROOT";
+    case varnix::TRUNK: return "TRUNK";
+    case varnix::FRUIT: return "FRUIT";
+    default: return "part of unknown kind";
+    }
+}
+
 std::string Describe(const ComputerGameResult& r) {
     std::ostringstream text;
     text << "seed " << r.Seed << ": " << OutcomeName(r.Outcome) << " after " << r.Turns
          << " turns, " << r.VirtualMs / 1000 << " s virtual, " << r.CpuSeconds
          << " s CPU; fruits " << r.Fruits[0] << "/" << r.Fruits[1] << ", parts "
          << r.PartCounts[0] << "/" << r.PartCounts[1] << "; longest lay " << r.LongestLayMs
-         << " ms";
+         << " ms, given back " << r.GiveBacks;
     if (r.Outcome == GameOutcome::Stuck)
-        text << "; player " << r.StuckPlayer << " holds part kind " << r.StuckPart;
+        text << "; player " << r.StuckPlayer << " holds a " << KindName(r.StuckPart);
     if (!r.Problem.empty()) text << "; " << r.Problem;
     return text.str();
 }
@@ -62,8 +73,10 @@ TEST_P(WholeGames, ComputerAgainstComputerPlaysToTheWin) {
         const std::uint32_t seed = std::uint32_t(1 + shard * GamesPerShard + i);
         ComputerGameResult r = PlayComputerGame(seed);
         std::cout << "  " << Describe(r) << std::endl;
-        EXPECT_NE(r.Outcome, GameOutcome::Broken) << Describe(r);
-        if (r.Outcome == GameOutcome::Player1Won || r.Outcome == GameOutcome::Player2Won) {
+        const bool won =
+            r.Outcome == GameOutcome::Player1Won || r.Outcome == GameOutcome::Player2Won;
+        EXPECT_TRUE(won) << Describe(r);
+        if (won) {
             const int winner = r.Outcome == GameOutcome::Player1Won ? 0 : 1;
             EXPECT_GE(r.Fruits[winner], 12) << Describe(r);
             EXPECT_LT(r.Fruits[1 - winner], 12) << Describe(r);

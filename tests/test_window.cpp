@@ -106,7 +106,7 @@ TEST_F(NewWindow, Timers) {
         {&TForm1::ComputerBuyTimer, 2, false, true},
         {&TForm1::ComputerLayTimer, 1, false, true},
         {&TForm1::ComputerEndTurnTimer, 500, false, true},
-        {&TForm1::ComputerUnbuyTimer, 10000, false, false},
+        {&TForm1::ComputerUnbuyTimer, 10000, false, true},
         {&TForm1::ComputerUnbuy2Timer, 100, false, false},
         {&TForm1::WinFadeTimer, 80, true, true},
         {&TForm1::DisappearTimer, 100, true, true},

@@ -118,31 +118,40 @@ void GiveInitialFocus(TForm* form) {
     SetFocusedControl(form, target);
 }
 
+std::vector<TControl*> StackingOrder(const TWinControl* parent) {
+    const auto& kids = parent->Controls();
+    std::vector<TControl*> order;
+    order.reserve(kids.size());
+    for (TControl* c : kids) {
+        if (!Of(c).IsWindowed()) order.push_back(c);
+    }
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        if (Of(*it).IsWindowed()) order.push_back(*it);
+    }
+    return order;
+}
+
 TControl* ControlAt(TWinControl* container, int x, int y, int* localX, int* localY) {
-    const auto& kids = container->Controls();
-    // Windowed controls lie over the graphic ones; later ones over earlier.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-            TControl* c = *it;
-            const ControlImpl& ci = Of(c);
-            if (ci.IsWindowed() != (pass == 0)) continue;
-            if (!ci.visible || !ci.enabled) continue;
-            if (x < ci.left || y < ci.top || x >= ci.left + ci.width || y >= ci.top + ci.height) continue;
-            if (ci.IsWindowed()) {
-                const Insets nc = NonClient(c);
-                const int cx = x - ci.left - nc.left;
-                const int cy = y - ci.top - nc.top;
-                if (TControl* deeper = ControlAt(static_cast<TWinControl*>(c), cx, cy, localX, localY)) {
-                    return deeper;
-                }
-                *localX = cx;
-                *localY = cy;
-                return c;
+    const std::vector<TControl*> order = StackingOrder(container);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        TControl* c = *it;
+        const ControlImpl& ci = Of(c);
+        if (!ci.visible || !ci.enabled) continue;
+        if (x < ci.left || y < ci.top || x >= ci.left + ci.width || y >= ci.top + ci.height) continue;
+        if (ci.IsWindowed()) {
+            const Insets nc = NonClient(c);
+            const int cx = x - ci.left - nc.left;
+            const int cy = y - ci.top - nc.top;
+            if (TControl* deeper = ControlAt(static_cast<TWinControl*>(c), cx, cy, localX, localY)) {
+                return deeper;
             }
-            *localX = x - ci.left;
-            *localY = y - ci.top;
+            *localX = cx;
+            *localY = cy;
             return c;
         }
+        *localX = x - ci.left;
+        *localY = y - ci.top;
+        return c;
     }
     return nullptr;
 }

@@ -264,7 +264,9 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    if (RealSelected()) EnsureGuiApplication();
+    if (!RealSelected()) return;
+    EnsureGuiApplication();
+    OpenSoundDevice();
 }
 
 String TApplication::GetTitle() const { return title_; }

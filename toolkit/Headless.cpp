@@ -18,6 +18,7 @@ struct HeadlessState {
     headless::ModalHandler modal;
     headless::FileDialogHandler file_dialog;
     headless::MessageBoxHandler message_box;
+    headless::SoundHandler sound;
     std::vector<headless::MessageBoxRecord> boxes;
     std::vector<headless::SoundRecord> sounds;
     std::vector<String> pages;
@@ -100,6 +101,12 @@ public:
         // A sound played to its end keeps the thread: the clock runs on,
         // nothing is dispatched.
         if (!async && length) h.now += *length;
+        if (h.sound) {
+            // Copies: the handler may install another one, or play a sound.
+            const headless::SoundHandler handler = h.sound;
+            const headless::SoundRecord record = h.sounds.back();
+            handler(record);
+        }
     }
 };
 
@@ -121,6 +128,7 @@ void Reset() {
     h.modal = nullptr;
     h.file_dialog = nullptr;
     h.message_box = nullptr;
+    h.sound = nullptr;
     h.boxes.clear();
     h.sounds.clear();
     h.pages.clear();
@@ -188,6 +196,7 @@ void SetMessageBoxHandler(MessageBoxHandler handler) { H().message_box = std::mo
 const std::vector<MessageBoxRecord>& MessageBoxes() { return H().boxes; }
 const std::vector<SoundRecord>& Sounds() { return H().sounds; }
 void ClearSounds() { H().sounds.clear(); }
+void SetSoundHandler(SoundHandler handler) { H().sound = std::move(handler); }
 const std::vector<String>& PagesOpened() { return H().pages; }
 const std::vector<TForm*>& ModalHistory() { return H().modal_history; }
 

@@ -79,6 +79,11 @@ struct SoundRecord {
 };
 const std::vector<SoundRecord>& Sounds();
 void ClearSounds();
+// Called for each sound after it is recorded: at once for an asynchronous
+// sound, and for a sound played to its end when the clock has run on past
+// its end, before Play returns.
+using SoundHandler = std::function<void(const SoundRecord& sound)>;
+void SetSoundHandler(SoundHandler handler);
 
 const std::vector<String>& PagesOpened();
 

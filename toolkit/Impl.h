@@ -170,6 +170,10 @@ void GiveInitialFocus(TForm* form);
 void SetFocusedControl(TForm* form, TWinControl* control);
 // A caption's close button.
 void CloseByCaption(TForm* form);
+// The children of a window control from the bottom of the stack to its
+// top, where overlapping controls show the top one: the graphic controls,
+// later over earlier, under the windowed ones, earlier over later.
+std::vector<TControl*> StackingOrder(const TWinControl* parent);
 // The control under a client point of a window control (recursively), or
 // null when the point is on the control itself.
 TControl* ControlAt(TWinControl* container, int x, int y, int* localX, int* localY);
@@ -324,7 +328,14 @@ bool RealSelected();
 // The length in ms of a RIFF wave file's sound, or nothing when it cannot
 // be read.
 std::optional<std::int64_t> WaveLengthMs(const String& fileName);
-// Plays a wave file on the sound device (SDL); nothing without one.
+// The sound device (SDL), opened once, at the program's start; the sounds
+// play in silence when there is none.
+void OpenSoundDevice();
+bool SoundDeviceOpen();
+// How much sound (ms) waits for the device to take it.
+int QueuedSoundMs();
+// Plays a wave file on the sound device; a synchronous sound returns after
+// the sound's length, a file that cannot be read at once.
 void PlayOnDevice(const String& fileName, bool async);
 
 }  // namespace vcl_detail

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -42,6 +45,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "toolkit/Headless.h"
 #include "toolkit/RealImpl.h"
@@ -138,8 +143,20 @@ QPoint ChildOrigin(const TControl* parent) {
 // ---------------------------------------------------------------------------
 // Widgets
 
+// A press reported to a control's (or form's) OnMouseDown; the second
+// press of a double-click says so in its shift state.
+void MouseDown(TControl* c, QMouseEvent* e) {
+    if (!c || !c->OnMouseDown) return;
+    const TMouseButton b = ButtonOf(e->button());
+    TShiftState s = ShiftOf(e->modifiers(), e->buttons());
+    if (e->type() == QEvent::MouseButtonDblClick) s |= ssDouble;
+    const QPoint p = e->position().toPoint();
+    Dispatch([=] { c->OnMouseDown(c, b, s, p.x(), p.y()); });
+}
+
 // A graphic control or a panel: presses go to OnMouseDown, a press and
-// release on it to OnClick.
+// release on it to OnClick. The second press of a double-click is a
+// press but starts no click: such a control clicks once per double-click.
 class ControlWidget : public QWidget {
 public:
     ControlWidget(TControl* c, QWidget* parent) : QWidget(parent), control(c) {}
@@ -149,11 +166,12 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         if (!control) return;
         pressed_ = e->button() == Qt::LeftButton;
-        TControl* c = control;
-        const TMouseButton b = ButtonOf(e->button());
-        const TShiftState s = ShiftOf(e->modifiers(), e->buttons());
-        const QPoint p = e->position().toPoint();
-        if (c->OnMouseDown) Dispatch([=] { c->OnMouseDown(c, b, s, p.x(), p.y()); });
+        MouseDown(control, e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (!control) return;
+        pressed_ = false;
+        MouseDown(control, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (!control) return;
@@ -443,14 +461,9 @@ protected:
             p.drawImage(e->rect(), backing, e->rect());
         }
     }
-    void mousePressEvent(QMouseEvent* e) override {
-        TForm* f = form;
-        if (!f) return;
-        const TMouseButton b = ButtonOf(e->button());
-        const TShiftState s = ShiftOf(e->modifiers(), e->buttons());
-        const QPoint p = e->position().toPoint();
-        if (f->OnMouseDown) Dispatch([=] { f->OnMouseDown(f, b, s, p.x(), p.y()); });
-    }
+    // Both presses of a double-click are presses of the form.
+    void mousePressEvent(QMouseEvent* e) override { MouseDown(form, e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { MouseDown(form, e); }
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -541,13 +554,10 @@ QWidget* Container(const TControl* c) {
 void SyncGeometry(TControl* c);
 void SyncLook(TControl* c);
 
-// Graphic controls lie under the windowed ones; among each, later over earlier.
+// The widgets stacked as the model stacks their controls.
 void Restack(TWinControl* parent) {
-    for (int pass = 0; pass < 2; ++pass) {
-        for (TControl* k : parent->Controls()) {
-            if (Of(k).IsWindowed() != (pass == 1)) continue;
-            if (QWidget* w = Own(k)) w->raise();
-        }
+    for (TControl* k : StackingOrder(parent)) {
+        if (QWidget* w = Own(k)) w->raise();
     }
 }
 
@@ -774,11 +784,12 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
-// "Description|*.ext|Description|*.*" in Qt's terms. A pattern of every
-// name with a dot is every name here: "*.*" becomes "*".
-QString QtFilter(const String& filter) {
-    QStringList parts = Q(filter).split('|');
-    QStringList out;
+// The filters of "Description|*.ext|Description|*.*": each description
+// (without a pattern list in brackets) with its patterns. A pattern of
+// every name with a dot is every name here: "*.*" becomes "*".
+std::vector<std::pair<QString, QStringList>> Filters(const String& filter) {
+    const QStringList parts = Q(filter).split('|');
+    std::vector<std::pair<QString, QStringList>> out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString text = parts[i].trimmed();
         QString patterns = parts[i + 1].trimmed();
@@ -789,9 +800,30 @@ QString QtFilter(const String& filter) {
         }
         const int paren = text.indexOf('(');
         if (paren > 0) text = text.left(paren).trimmed();
-        out << text + " (" + list.join(' ') + ")";
+        out.emplace_back(text, list);
     }
+    return out;
+}
+
+// The filters in Qt's terms.
+QString QtFilter(const String& filter) {
+    QStringList out;
+    for (const auto& [text, patterns] : Filters(filter)) out << text + " (" + patterns.join(' ') + ")";
     return out.join(";;");
+}
+
+// Where a file dialog opens when the program names no file, as the
+// desktop's own dialogs choose: the working directory when it holds files
+// that the dialog's first filter shows, else the user's documents folder,
+// else the home folder.
+QString StartFolder(const TOpenDialog& dialog) {
+    const auto filters = Filters(dialog.Filter);
+    const QStringList shown = filters.empty() ? QStringList{QStringLiteral("*")} : filters.front().second;
+    if (!QDir::current().entryList(shown, QDir::Files).isEmpty()) return QDir::currentPath();
+    QString documents = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+    if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
 }
 
 void OnTimerTimeout(TimerImpl* t);
@@ -818,6 +850,11 @@ public:
             std::fprintf(stderr, "The windows cannot be shown: no widget application.\n");
             std::exit(1);
         }
+        // The program keeps no settings, and Qt keeps none for it either (its
+        // file dialogs would write their history and last folder): Qt's
+        // settings go to a folder that cannot be.
+        for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
         // The program ends when its main form closes, not with its last window.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         if (QStyle* style = QStyleFactory::create("Fusion")) QApplication::setStyle(style);
@@ -943,9 +980,13 @@ public:
         ControlImpl& ci = Of(form);
         if (fs.position == poScreenCenter || fs.position == poDesktopCenter) {
             if (QScreen* screen = QGuiApplication::primaryScreen()) {
+                // Centred by the window's real outer size: its client area and
+                // menu bar, with the frame once the window manager has given
+                // it one.
                 const QRect area = screen->availableGeometry();
-                ci.left = area.x() + (area.width() - ci.width) / 2;
-                ci.top = area.y() + (area.height() - ci.height) / 2;
+                const QSize outer = window->frameGeometry().size();
+                ci.left = area.x() + (area.width() - outer.width()) / 2;
+                ci.top = area.y() + (area.height() - outer.height()) / 2;
             }
         }
         window->move(ci.left, ci.top);
@@ -1017,7 +1058,7 @@ public:
 
     std::optional<String> FileDialog(TOpenDialog& dialog) override {
         const bool save = dialog.IsSaveDialog();
-        QFileDialog fd(DialogParent(), Q(dialog.Title), QDir::currentPath());
+        QFileDialog fd(DialogParent(), Q(dialog.Title), StartFolder(dialog));
         fd.setOption(QFileDialog::DontUseNativeDialog);
         fd.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (save) {

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,6 +21,12 @@
 #include <unistd.h>
 
 #include "toolkit/RealImpl.h"
+
+// Qt's entry for mouse input from the window system (what its platform
+// plug-in calls for each X event), as its own test library uses it.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 using namespace vcl_detail;
 
@@ -71,6 +80,13 @@ void Quit() {
 bool WindowShown(TForm* form) {
     QWidget* w = real::WindowOf(form);
     return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+TRect WindowFrame(TForm* form) {
+    QWidget* w = real::WindowOf(form);
+    if (!w) return Rect(0, 0, 0, 0);
+    const QRect r = w->frameGeometry();
+    return Rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
 }
 
 TPoint ClientToScreen(TForm* form, int x, int y) {
@@ -134,6 +150,32 @@ bool Click(TControl* control) {
     return ClickAt(form, c.x(), c.y());
 }
 
+bool TwoClicksAt(TForm* form, int x, int y, int gapMs) {
+    QWidget* window = real::WindowOf(form);
+    QWidget* client = real::ClientOf(form);
+    if (!window || !client || !window->windowHandle() || !client->isVisible() || BlockedByModal(client))
+        return false;
+    // Time stamps in ms, as the window system gives them, from one clock.
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    const QPointF at = client->mapTo(window, QPointF(x, y));
+    const QPointF global = client->mapToGlobal(QPointF(x, y));
+    const QPointer<QWidget> guard(window);
+    for (int i = 0; i < 2 && guard; ++i) {
+        if (i == 1) Pump(gapMs);
+        if (!guard || !guard->windowHandle()) return true;
+        const int stamp = int(clock.elapsed());
+        qt_handleMouseEvent(guard->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, Qt::NoModifier, stamp);
+        if (!guard || !guard->windowHandle()) return true;
+        qt_handleMouseEvent(guard->windowHandle(), at, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, Qt::NoModifier, stamp);
+    }
+    return true;
+}
+
+int DoubleClickMs() { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); }
+
 void ResizeByUser(TForm* form, int clientWidth, int clientHeight) {
     QWidget* window = real::WindowOf(form);
     QWidget* client = real::ClientOf(form);
@@ -164,12 +206,25 @@ void PressKey(TForm* form, Key key) {
 
 TWinControl* FocusedControl(TForm* form) { return form ? FormOf(form).focused : nullptr; }
 
+bool SoundDeviceOpen() { return vcl_detail::SoundDeviceOpen(); }
+int QueuedSoundMs() { return vcl_detail::QueuedSoundMs(); }
+std::optional<int> SoundLengthMs(const String& fileName) {
+    const std::optional<std::int64_t> ms = WaveLengthMs(fileName);
+    if (!ms) return std::nullopt;
+    return int(*ms);
+}
+
 void AnswerNextModal(std::function<void(TForm&)> answer) { real::AnswerNextModal(std::move(answer)); }
 void AnswerNextMessageBox(std::function<void(const String&, const String&)> answer) {
     real::AnswerNextMessageBox(std::move(answer));
 }
 void AnswerNextFileDialog(std::function<std::optional<String>(TOpenDialog&)> answer) {
     real::AnswerNextFileDialog(std::move(answer));
+}
+
+String FileDialogFolder() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return dialog ? dialog->directory().absolutePath().toStdString() : String();
 }
 
 }  // namespace realtest

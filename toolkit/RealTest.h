@@ -24,6 +24,8 @@ void Quit();
 
 // Whether the form's window is on the screen (shown and exposed).
 bool WindowShown(TForm* form);
+// The screen rectangle of a form's window with its frame.
+TRect WindowFrame(TForm* form);
 // The screen position of a client point of a form.
 TPoint ClientToScreen(TForm* form, int x, int y);
 
@@ -42,8 +44,22 @@ TColor ScreenPixel(const TBitmap& screen, TForm* form, int x, int y);
 bool ClickAt(TForm* form, int x, int y, TMouseButton button = mbLeft);
 // A click at the middle of a control.
 bool Click(TControl* control);
+// Two clicks at a client point of a form, gapMs apart, given to the window
+// system's input as a mouse would give them: it makes the second press of
+// the two a double-click when they come within DoubleClickMs() of each
+// other. False when a modal window keeps the form from taking input.
+bool TwoClicksAt(TForm* form, int x, int y, int gapMs);
+int DoubleClickMs();
 // Resizes the form's window as a person dragging its frame would.
 void ResizeByUser(TForm* form, int clientWidth, int clientHeight);
+
+// Whether the sound device was opened (at Application->Initialize), and
+// how many ms of sound wait in its queue, not yet taken by the device.
+bool SoundDeviceOpen();
+int QueuedSoundMs();
+// A wave file's length in ms, as the toolkit reads it; nothing when the
+// file cannot be read.
+std::optional<int> SoundLengthMs(const String& fileName);
 
 enum class Key { Enter, Escape, Tab, Space };
 // A key press in the form's window, at the widget with the focus.
@@ -58,5 +74,7 @@ TWinControl* FocusedControl(TForm* form);
 void AnswerNextModal(std::function<void(TForm&)> answer);
 void AnswerNextMessageBox(std::function<void(const String& caption, const String& text)> answer);
 void AnswerNextFileDialog(std::function<std::optional<String>(TOpenDialog&)> answer);
+// The folder that the file dialog on the screen shows, "" when none is up.
+String FileDialogFolder();
 
 }  // namespace realtest

@@ -1,17 +1,26 @@
 // Sound on the machine's sound device, through SDL's audio: one device,
-// one sound at a time (a new sound stops the one still playing).
+// opened once when the program starts, one sound at a time (a new sound
+// stops the one still playing).
 //
-// SDL's audio is started on the first sound and only then; when it cannot
+// The device takes the game's own format (22,050 Hz, 16-bit, mono; SDL
+// converts to what the machine plays) with a buffer of a few milliseconds,
+// so that a sound is heard as soon as it is queued. When SDL's audio cannot
 // start, or the machine has no sound device, it is never tried again and
-// every sound plays nothing. SDL's stand-in drivers (silence, a file on
+// the sounds play in silence. SDL's stand-in drivers (silence, a file on
 // disk) do not count as a sound device.
+//
+// A synchronous sound keeps the calling thread for the sound's length, as
+// its wave file gives it, with a device or without: the game paces itself
+// by its sounds.
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "toolkit/Impl.h"
 
@@ -19,11 +28,16 @@ namespace vcl_detail {
 
 namespace {
 
+constexpr int DeviceRate = 22050;
+constexpr SDL_AudioFormat DeviceFormat = AUDIO_S16SYS;
+constexpr Uint8 DeviceChannels = 1;
+constexpr Uint16 DeviceFrames = 128;  // 5.8 ms
+
 struct Audio {
     bool tried = false;
-    bool ok = false;
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec obtained{};
+    // When the last sound queued ends, by its length.
+    std::chrono::steady_clock::time_point ends{};
 };
 
 Audio& TheAudio() {
@@ -61,82 +75,84 @@ bool StandIn(const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
 }
 
-bool Start() {
-    Audio& a = TheAudio();
-    if (a.tried) return a.ok;
-    a.tried = true;
-    if (StandIn(SDL_getenv("SDL_AUDIODRIVER"))) return false;
+SDL_AudioDeviceID Open() {
+    if (StandIn(SDL_getenv("SDL_AUDIODRIVER"))) return 0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const QuietStderr quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (StandIn(SDL_GetCurrentAudioDriver())) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (!StandIn(SDL_GetCurrentAudioDriver())) {
+        SDL_AudioSpec wanted{};
+        wanted.freq = DeviceRate;
+        wanted.format = DeviceFormat;
+        wanted.channels = DeviceChannels;
+        wanted.samples = DeviceFrames;
+        // No changes allowed: SDL converts to the machine's format.
+        if (const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0)) {
+            SDL_PauseAudioDevice(device, 0);
+            return device;
+        }
     }
-    a.ok = true;
-    return true;
-}
-
-void GiveUp() {
-    Audio& a = TheAudio();
-    if (a.device) SDL_CloseAudioDevice(a.device);
-    a.device = 0;
-    a.ok = false;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
 }
 
-bool SameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b) {
-    return a.freq == b.freq && a.format == b.format && a.channels == b.channels;
+// Queues the sound in the device's format; nothing when SDL cannot read or
+// convert it.
+void Queue(SDL_AudioDeviceID device, const String& fileName) {
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(fileName.c_str(), &spec, &buffer, &length)) return;
+    SDL_AudioCVT cvt;
+    const int build =
+        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, DeviceFormat, DeviceChannels, DeviceRate);
+    if (build == 0) {
+        SDL_QueueAudio(device, buffer, length);
+    } else if (build > 0) {
+        std::string converted(std::size_t(length) * std::size_t(cvt.len_mult), '\0');
+        std::memcpy(converted.data(), buffer, length);
+        cvt.buf = reinterpret_cast<Uint8*>(converted.data());
+        cvt.len = int(length);
+        if (SDL_ConvertAudio(&cvt) == 0) SDL_QueueAudio(device, cvt.buf, Uint32(cvt.len_cvt));
+    }
+    SDL_FreeWAV(buffer);
 }
 
 }  // namespace
 
-void PlayOnDevice(const String& fileName, bool async) {
-    if (!Start()) return;
+void OpenSoundDevice() {
     Audio& a = TheAudio();
-    SDL_AudioSpec wanted{};
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(fileName.c_str(), &wanted, &buffer, &length)) return;  // missing or unreadable
-    if (a.device && !SameFormat(a.obtained, wanted)) {
-        SDL_CloseAudioDevice(a.device);
-        a.device = 0;
+    if (a.tried) return;
+    a.tried = true;
+    a.device = Open();
+}
+
+bool SoundDeviceOpen() { return TheAudio().device != 0; }
+
+int QueuedSoundMs() {
+    const SDL_AudioDeviceID device = TheAudio().device;
+    return device ? int(Uint64(SDL_GetQueuedAudioSize(device)) * 1000 / (DeviceRate * DeviceChannels * 2)) : 0;
+}
+
+void PlayOnDevice(const String& fileName, bool async) {
+    // A file that cannot be read plays nothing and keeps nobody waiting.
+    const std::optional<std::int64_t> length = WaveLengthMs(fileName);
+    if (!length) return;
+    OpenSoundDevice();
+    Audio& a = TheAudio();
+    const auto start = std::chrono::steady_clock::now();
+    if (a.device) {
+        // A new sound stops the one still playing. The last milliseconds of
+        // one that has had its length are still on their way to the
+        // speaker: the new one follows them, unless the device has stopped
+        // taking its sound.
+        constexpr Uint32 TailBytes = DeviceRate * DeviceChannels * 2 / 20;  // 50 ms
+        if (start < a.ends || SDL_GetQueuedAudioSize(a.device) > TailBytes) SDL_ClearQueuedAudio(a.device);
+        Queue(a.device, fileName);
     }
-    if (!a.device) {
-        wanted.callback = nullptr;
-        wanted.userdata = nullptr;
-        if (wanted.samples == 0) wanted.samples = 2048;
-        const QuietStderr quiet;
-        a.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &a.obtained, 0);
-        if (!a.device) {
-            SDL_FreeWAV(buffer);
-            GiveUp();  // no sound device: never tried again
-            return;
-        }
-    }
-    // A new sound stops the one still playing.
-    SDL_ClearQueuedAudio(a.device);
-    const int queued = SDL_QueueAudio(a.device, buffer, length);
-    SDL_FreeWAV(buffer);
-    if (queued != 0) return;
-    SDL_PauseAudioDevice(a.device, 0);
-    if (async) return;
-    // Played to its end: this thread waits, handling nothing. A device
-    // that stops taking data does not keep it for ever.
-    const int bytesPerSecond =
-        a.obtained.freq * a.obtained.channels * int(SDL_AUDIO_BITSIZE(a.obtained.format) / 8);
-    const Uint64 limitMs =
-        bytesPerSecond > 0 ? Uint64(length) * 1000 / Uint64(bytesPerSecond) + 2000 : 2000;
-    const Uint64 start = SDL_GetTicks64();
-    while (SDL_GetQueuedAudioSize(a.device) > 0) {
-        if (SDL_GetTicks64() - start > limitMs) {
-            SDL_ClearQueuedAudio(a.device);
-            return;
-        }
-        SDL_Delay(2);
-    }
-    // The last block still sits in the device's own buffer.
-    if (a.obtained.freq > 0) SDL_Delay(Uint32(Uint64(a.obtained.samples) * 1000 / Uint64(a.obtained.freq)));
+    a.ends = start + std::chrono::milliseconds(*length);
+    // Played to its end: this thread waits, handling nothing.
+    if (!async) std::this_thread::sleep_until(a.ends);
 }
 
 }  // namespace vcl_detail

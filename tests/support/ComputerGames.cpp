@@ -122,8 +122,17 @@ std::string GameInvariants::Check(const TForm1& form) {
         problem << "PartInHand is " << form.PartInHand;
         return problem.str();
     }
-    if (form.ComputerUnbuyTimer->Enabled || form.ComputerUnbuy2Timer->Enabled) {
-        problem << "a give-back timer of the computer is on";
+    // The give-back timer runs exactly while a computer holds a part in its
+    // buy phase: each purchase starts it, laying or giving back stops it.
+    const bool computerHolds = form.PartInHand != 0 && IsBuyPhase(g.Phase) &&
+                               g.IsComputer[g.Phase == varnix::Player1Buy ? 0 : 1];
+    if (bool(form.ComputerUnbuyTimer->Enabled) != computerHolds) {
+        problem << (computerHolds ? "a computer holds a part without its give-back timer"
+                                  : "the give-back timer runs while no computer holds a part");
+        return problem.str();
+    }
+    if (form.ComputerUnbuy2Timer->Enabled) {
+        problem << "the second give-back timer is on";
         return problem.str();
     }
     return {};
@@ -173,6 +182,8 @@ ComputerGameResult PlayComputerGame(std::uint32_t seed, const ComputerGameLimits
             // laying itself may take time with its sounds.
             if (wasHolding && partsNow != holdingParts)
                 result.LongestLayMs = std::max(result.LongestLayMs, lastHeldAt - holdingSince);
+            // The hand emptied with no part laid: the part went back.
+            if (wasHolding && !holding && partsNow == holdingParts) ++result.GiveBacks;
             wasHolding = holding;
             holdingSince = headless::Now();
             holdingParts = partsNow;

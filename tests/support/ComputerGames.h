@@ -44,18 +44,17 @@ struct ComputerGameLimits {
     // finished (a whole game takes some 6 to 11 minutes).
     std::int64_t GameLimitMs = 2LL * 3600 * 1000;
     // Virtual time a computer may hold one part without laying it before
-    // the game counts as stuck: the search for a place goes on for ever
-    // when the part fits nowhere that the search reaches (a FRUIT whose
-    // only free STEM end is hemmed in, say). Parts that can be laid are
-    // laid within about a second.
-    std::int64_t StallLimitMs = 10'000;
+    // the game counts as stuck. Parts that can be laid are laid within
+    // about a second, and the computer gives back a part that fits nowhere
+    // after ten seconds; a longer hold means that the way out failed.
+    std::int64_t StallLimitMs = 15'000;
     bool CheckInvariants = true;
 };
 
 enum class GameOutcome {
     Player1Won,
     Player2Won,
-    // A computer held a part that it could not lay until the limit.
+    // A computer held a part, neither laid nor given back, until the limit.
     Stuck,
     // The limit came in any other state, or an invariant broke.
     Broken,
@@ -76,6 +75,8 @@ struct ComputerGameResult {
     bool BoardFaded = false;
     // The longest time a computer held a part before it laid it.
     std::int64_t LongestLayMs = 0;
+    // Parts that a computer gave back because it found no place for them.
+    int GiveBacks = 0;
     // The part a stuck computer held, and who held it.
     std::int32_t StuckPart = 0;
     int StuckPlayer = 0;

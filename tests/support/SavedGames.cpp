@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,8 @@ std::string CompareImageWithState(const Image& image, const varnix::GameState& s
 }
 
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -132,9 +135,9 @@ TempDir::~TempDir() {
         FTW_DEPTH | FTW_PHYS);
 }
 
-std::vector<std::string> TempDir::Entries() const {
+std::vector<std::string> TempDir::EntriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(path_.c_str())) {
+    if (DIR* dir = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(dir)) {
             std::string name = e->d_name;
             if (name != "." && name != "..") names.push_back(name);

@@ -66,7 +66,7 @@ struct Image {
 std::string CompareImageWithState(const Image& image, const varnix::GameState& state,
                                   bool compareModified);
 
-// The bytes of a file; nullopt when it cannot be read.
+// The bytes of a file; nullopt when it cannot be read (or is a folder).
 std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 // The raw bytes of the record (the whole image, Modified included).
@@ -81,8 +81,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
-    // The names in the folder, sorted.
-    std::vector<std::string> Entries() const;
+    // The names in this folder or another one, sorted.
+    std::vector<std::string> Entries() const { return EntriesOf(path_); }
+    static std::vector<std::string> EntriesOf(const std::string& folder);
 
 private:
     std::string path_;

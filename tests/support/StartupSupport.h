@@ -53,6 +53,16 @@ inline constexpr int PictureGroupStarts[] = {0, 5, 13, 28};
 // empty picture).
 bool SamePicture(const TBitmap* a, const TBitmap* b);
 
+// The client position of a control's top-left corner in its form.
+inline TPoint ClientOrigin(TControl* control) {
+    TPoint p{0, 0};
+    for (TControl* c = control; c && !dynamic_cast<TForm*>(c); c = c->Parent()) {
+        p.x += c->Left;
+        p.y += c->Top;
+    }
+    return p;
+}
+
 // Gives this test program a display of its own: when a display is set and
 // the Xvfb server is installed, starts a private virtual screen (1280 by
 // 1024, 24 bits) and points DISPLAY at it, so that screenshots show only
