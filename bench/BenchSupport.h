@@ -6,20 +6,21 @@
 // computer game.
 #pragma once
 
-#include <unistd.h>
-#include <sys/wait.h>
-
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/VarnixU.h"
 #include "engine/rules/GameState.h"
 #include "engine/rules/Grid.h"
 #include "engine/rules/Random.h"
+#include "support/ChildProcess.h"
 #include "support/Harness.h"
 
 namespace bench_support {
@@ -128,35 +129,13 @@ inline std::unique_ptr<varnix::GameState> EndOfGame(std::uint32_t seed) {
 // window, whose process cannot run the headless back end as well. Null
 // when the child fails.
 inline std::unique_ptr<varnix::GameState> EndOfGameInChild(std::uint32_t seed) {
-    int fds[2];
-    if (pipe(fds) != 0) return nullptr;
-    const pid_t child = fork();
-    if (child < 0) return nullptr;
-    if (child == 0) {
-        close(fds[0]);
+    const std::optional<std::string> bytes = RunInChild([seed] {
         const auto state = EndOfGame(seed);
-        const auto* bytes = reinterpret_cast<const char*>(state.get());
-        std::size_t done = 0;
-        while (done < sizeof(varnix::GameState)) {
-            const ssize_t n = write(fds[1], bytes + done, sizeof(varnix::GameState) - done);
-            if (n <= 0) _exit(1);
-            done += std::size_t(n);
-        }
-        _exit(0);
-    }
-    close(fds[1]);
+        return std::string(reinterpret_cast<const char*>(state.get()), sizeof(varnix::GameState));
+    });
+    if (!bytes || bytes->size() != sizeof(varnix::GameState)) return nullptr;
     auto state = std::make_unique<varnix::GameState>();
-    auto* bytes = reinterpret_cast<char*>(state.get());
-    std::size_t done = 0;
-    while (done < sizeof(varnix::GameState)) {
-        const ssize_t n = read(fds[0], bytes + done, sizeof(varnix::GameState) - done);
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (done != sizeof(varnix::GameState) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return nullptr;
+    std::memcpy(static_cast<void*>(state.get()), bytes->data(), sizeof(varnix::GameState));
     return state;
 }
 

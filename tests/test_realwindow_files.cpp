@@ -13,21 +13,12 @@
 #include "app/Program.h"
 #include "app/VarnixU.h"
 #include "dialogs/ModifiedU.h"
-#include "dialogs/OptionsU.h"
 #include "support/Harness.h"
 #include "support/SavedGames.h"
 #include "support/StartupSupport.h"
 #include "toolkit/RealTest.h"
 
 namespace {
-
-// The options dialog, answered as it opens: player 1 a person, player 2
-// the computer.
-void AnswerOptionsWithOK() {
-    realtest::AnswerNextModal([](TForm& form) {
-        if (auto* options = dynamic_cast<TOptionsForm*>(&form)) options->OKButton->Click();
-    });
-}
 
 // The board as the screen shows it, with the big-message labels left out
 // (they come and go with the time).
@@ -67,28 +58,10 @@ int Differences(const BoardShot& a, const BoardShot& b) {
     return n;
 }
 
-// Starts the program as its main does, the options answered, and runs
-// `body` once the main window is up; then the program ends. A body that
-// does not finish in time fails the test.
+// The program in the real window, from a new application object.
 void RunProgram(const std::function<void(TForm1&)>& body) {
     Application = new TApplication();
-    AnswerOptionsWithOK();
-    bool ran = false;
-    realtest::After(1500, [&] {
-        ASSERT_NE(Form1, nullptr);
-        EXPECT_TRUE(realtest::WindowShown(Form1));
-        body(*Form1);
-        ran = true;
-        realtest::Quit();
-    });
-    realtest::After(30000, [&] {
-        if (!ran) {
-            ADD_FAILURE() << "the test body did not finish";
-            realtest::Quit();
-        }
-    });
-    VarnixMain();
-    EXPECT_TRUE(ran);
+    RunRealProgram(body);
 }
 
 TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {

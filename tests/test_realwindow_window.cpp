@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 
 #include "app/Program.h"
 #include "app/VarnixU.h"
-#include "dialogs/OptionsU.h"
 #include "engine/rules/Prices.h"
 #include "support/Harness.h"
 #include "support/StartupSupport.h"
@@ -35,30 +33,10 @@ protected:
         Application = new TApplication();
     }
     void TearDown() override { DestroyProgram(); }
-
-    // Starts the program, answers the options dialog with its defaults
-    // (player 1 a person) and runs `body` once the main window is up.
-    void RunWithWindow(std::function<void(TForm1&)> body) {
-        realtest::AnswerNextModal([](TForm& form) {
-            realtest::Pump(300);
-            realtest::Click(static_cast<TOptionsForm&>(form).OKButton);
-        });
-        bool ran = false;
-        realtest::After(1500, [&] {
-            realtest::Pump(200);
-            EXPECT_TRUE(realtest::WindowShown(Form1));
-            body(*Form1);
-            ran = true;
-            realtest::Quit();
-        });
-        realtest::After(30000, [] { realtest::Quit(); });
-        EXPECT_EQ(VarnixMain(), 0);
-        EXPECT_TRUE(ran);
-    }
 };
 
 TEST_F(RealMainWindow, OpensCentredOnTheScreenByItsRealOuterSize) {
-    RunWithWindow([](TForm1& f) {
+    RunRealProgram([](TForm1& f) {
         TBitmap screen;
         ASSERT_TRUE(realtest::GrabScreen(&screen));
         const TRect frame = realtest::WindowFrame(&f);
@@ -74,7 +52,7 @@ TEST_F(RealMainWindow, OpensCentredOnTheScreenByItsRealOuterSize) {
 // one made after it: BigPanel2 the last 7 pixels of BigPanel1, the
 // instruction line the bottom rows of both headers.
 TEST_F(RealMainWindow, OverlappingPanelsShowTheOneThatCoversTheOther) {
-    RunWithWindow([](TForm1& f) {
+    RunRealProgram([](TForm1& f) {
         TBitmap screen;
         ASSERT_TRUE(realtest::GrabScreen(&screen));
         SaveScreen(screen, "1-headers");
@@ -103,7 +81,7 @@ TEST_F(RealMainWindow, OverlappingPanelsShowTheOneThatCoversTheOther) {
 // A double-click on the LEAF picture in the buy phase buys the LEAF once
 // and keeps it in hand; two clicks farther apart buy it and give it back.
 TEST_F(RealMainWindow, ADoubleClickOnAPartPictureBuysThePartOnce) {
-    RunWithWindow([](TForm1& f) {
+    RunRealProgram([](TForm1& f) {
         varnix::GameState& s = f.GameState;
         s.TokenCount[0] = 0;
         for (int i = 0; i < 4; ++i)

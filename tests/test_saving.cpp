@@ -11,16 +11,17 @@
 
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "files/SavedGame.h"
+#include "support/ChildProcess.h"
 #include "support/SavedGames.h"
 
 namespace {
@@ -43,39 +44,17 @@ SaveResult Save(bool asTestUser, const std::string& path, const std::vector<std:
         varnix::SavedGameResult r = varnix::WriteFileReplacing(path, bytes);
         return {true, r.Ok, r.Reason};
     }
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {false, false, std::string("no pipe: ") + std::strerror(errno)};
-    pid_t child = ::fork();
-    if (child < 0) return {false, false, std::string("no child process: ") + std::strerror(errno)};
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        std::string report;
-        int status = 0;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(TestGroup) != 0 || ::setuid(TestUser) != 0) {
-            report = std::string("cannot switch to user and group 65534: ") + std::strerror(errno);
-            status = 3;
-        } else {
-            varnix::SavedGameResult r = varnix::WriteFileReplacing(path, bytes);
-            report = (r.Ok ? "1" : "0") + r.Reason;
-        }
-        (void)!::write(pipeEnds[1], report.data(), report.size());
-        ::_exit(status);
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char chunk[512];
-    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        report.append(chunk, std::size_t(n));
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty())
-        return {false, false, report.empty() ? "the child process died" : report};
-    return {true, report[0] == '1', report.substr(1)};
+    // The child's report: "!" and why it could not switch, or "1" (saved)
+    // or "0" (refused) and the reason.
+    const std::optional<std::string> report = RunInChild([&]() -> std::string {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(TestGroup) != 0 || ::setuid(TestUser) != 0)
+            return std::string("!cannot switch to user and group 65534: ") + std::strerror(errno);
+        varnix::SavedGameResult r = varnix::WriteFileReplacing(path, bytes);
+        return (r.Ok ? "1" : "0") + r.Reason;
+    });
+    if (!report || report->empty()) return {false, false, "the child process died"};
+    if ((*report)[0] == '!') return {false, false, report->substr(1)};
+    return {true, (*report)[0] == '1', report->substr(1)};
 }
 
 std::vector<std::uint8_t> Pattern(std::size_t size, int seed) {

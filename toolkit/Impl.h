@@ -48,7 +48,7 @@ struct FormState {
     bool shown_once = false;
     bool modal = false;         // inside ShowModal
     bool modal_closed = false;  // Close was called: the modal loop ends
-    bool needs_paint = false;   // headless: paint at the next message loop turn
+    bool needs_paint = false;   // OnPaint is due: at the next loop turn headless, the next paint real
     int painting = 0;           // OnPaint is running
     // The client size that OnResize last reported (-1: never).
     int reported_client_width = -1;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QTimer>

@@ -9,9 +9,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "app/Program.h"
+#include "app/VarnixU.h"
+#include "dialogs/OptionsU.h"
+#include "toolkit/RealTest.h"
 
 namespace fs = std::filesystem;
 
@@ -176,4 +182,31 @@ bool UsePrivateDisplay() {
         return true;
     }();
     return available;
+}
+
+void AnswerOptionsWithOK() {
+    realtest::AnswerNextModal([](TForm& form) {
+        if (auto* options = dynamic_cast<TOptionsForm*>(&form)) options->OKButton->Click();
+    });
+}
+
+void RunRealProgram(const std::function<void(TForm1&)>& body) {
+    AnswerOptionsWithOK();
+    // Shared with the timers, which may outlive this call unfired.
+    const auto ran = std::make_shared<bool>(false);
+    realtest::After(1500, [body, ran] {
+        ASSERT_NE(Form1, nullptr);
+        realtest::Pump(200);
+        EXPECT_TRUE(realtest::WindowShown(Form1));
+        body(*Form1);
+        *ran = true;
+        realtest::Quit();
+    });
+    realtest::After(30000, [ran] {
+        if (*ran) return;
+        ADD_FAILURE() << "the test body did not finish";
+        realtest::Quit();
+    });
+    EXPECT_EQ(VarnixMain(), 0);
+    EXPECT_TRUE(*ran);
 }

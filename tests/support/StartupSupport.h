@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ private:
 // modal windows (the Harness must exist already). Returns what the
 // program's main returned.
 int StartWithModalHandler(headless::ModalHandler handler);
+
+// The next options dialog of the real window, answered with OK as it
+// opens: player 1 a person, player 2 the computer.
+void AnswerOptionsWithOK();
+
+// Starts the program in the real window as its main does, the options
+// dialog answered with its defaults (player 1 a person, player 2 the
+// computer), and runs `body` once the main window is up; then the program
+// ends. A body that does not finish in time fails the test. The
+// application object must exist already.
+void RunRealProgram(const std::function<void(TForm1&)>& body);
 
 // The 28 picture fields of the main window, in the order the set-up loads
 // them, with their file names.
