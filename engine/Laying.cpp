@@ -226,8 +226,10 @@ void TForm1::FormMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y) {
         // ---- First click
         FirstClickX = X;
         FirstClickY = Y;
-        // The computer passes over a hemmed-in first cell of a two-click
-        // part, which could never grow into a neighbour. A FRUIT grows into
+        // The computer passes over a hemmed-in first cell (no free
+        // neighbour) of a two-click part. A LEAF, STEM or ROOT could never
+        // grow out of it; a TRUNK could, into an occupied second cell, but
+        // the computer looks for free room all the same. A FRUIT grows into
         // nothing: it is laid on the end itself, hemmed in or not.
         if (byComputer && kind != varnix::FRUIT && varnix::IsHemmedIn(GameState, Grid, c, r))
             return;

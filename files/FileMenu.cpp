@@ -5,6 +5,10 @@
 #include "dialogs/ModifiedU.h"
 #include "files/SavedGame.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 namespace {
 
 // Asks the Game Modified question; true when the answer was "Yes".
@@ -24,25 +28,53 @@ String NotOpenedMessage(const String& fileName, const varnix::SavedGameResult& r
     }
 }
 
+// Why a command stopped, from the exception being handled, in plain words.
+std::string StoppedReason() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "there is not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "something unexpected went wrong";
+    }
+}
+
+// Runs a File command with the computer player idle, and lets it go on
+// every way out. Whatever the command throws (running out of memory too)
+// ends in a message box here, "<what>: <why>.", never in the message loop.
+template <typename Command>
+void AsFileCommand(TForm1& form, const char* what, Command&& command) {
+    form.ComputerPaused = true;
+    try {
+        command();
+    } catch (...) {
+        const std::string reason = StoppedReason();
+        try {
+            ShowMessage(std::string(what) + " did not finish: " + reason + ".");
+        } catch (...) {
+            // Not even the box could be shown; the game goes on as it is.
+        }
+    }
+    form.ComputerPaused = false;
+}
+
 }  // namespace
 
 void TForm1::New1Click(TObject*) {
-    ComputerPaused = true;
-    if (GameState.Modified && !ConfirmDiscard()) {
-        ComputerPaused = false;
-        return;
-    }
-    NewGame();
-    ComputerPaused = false;
+    AsFileCommand(*this, "Starting a new game", [this] {
+        if (GameState.Modified && !ConfirmDiscard()) return;
+        NewGame();
+    });
 }
 
 void TForm1::SaveAs1Click(TObject*) {
-    ComputerPaused = true;
-    if (SaveDlg->Execute()) {
+    AsFileCommand(*this, "Saving the game", [this] {
+        if (!SaveDlg->Execute()) return;
         FileName = SaveDlg->FileName;
         Save1Click(this);
-    }
-    ComputerPaused = false;
+    });
 }
 
 void TForm1::Save1Click(TObject*) {
@@ -50,41 +82,38 @@ void TForm1::Save1Click(TObject*) {
         SaveAs1Click(this);
         return;
     }
-    ComputerPaused = true;
-    // The game counts as saved only once the whole file is on disk; a
-    // failed save leaves the file that was there as it was (see
-    // WriteFileReplacing for how).
-    varnix::SavedGameResult saved = varnix::SaveSavedGame(FileName, GameState);
-    if (saved.Ok) {
-        GameState.Modified = false;
-        ShowMessage("Saved as: " + FileName);
-    } else {
-        ShowMessage("The game was not saved to " + FileName + ": " + saved.Reason + ".");
-    }
-    ComputerPaused = false;
+    AsFileCommand(*this, "Saving the game", [this] {
+        // The game counts as saved only once the whole file is on disk; a
+        // failed save leaves the file that was there as it was, or says
+        // what it holds (see WriteFileCarefully for how).
+        varnix::SavedGameResult saved = varnix::SaveSavedGame(FileName, GameState);
+        if (saved.Ok) {
+            GameState.Modified = false;
+            ShowMessage("Saved as: " + FileName);
+        } else {
+            ShowMessage("The game was not saved to " + FileName + ": " + saved.Reason + ".");
+        }
+    });
 }
 
 void TForm1::Open1Click(TObject*) {
-    ComputerPaused = true;
-    if (GameState.Modified && !ConfirmDiscard()) {
-        ComputerPaused = false;
-        return;
-    }
-    if (OpenDlg->Execute()) {
-        String chosen = OpenDlg->FileName;
-        // The file is read and checked whole before the game is touched; a
-        // refused file leaves the game, its file name and Modified as they
-        // were.
-        varnix::SavedGameResult loaded = varnix::LoadSavedGame(chosen, GameState);
-        if (loaded.Ok)
-            FileName = chosen;
-        else
-            ShowMessage(NotOpenedMessage(chosen, loaded));
-    }
-    DimLevel = 1;
-    DrawBoard();
-    ShowPlayerTurn(GameState.Phase < 20 ? 1 : 2);
-    if (GameState.Phase == varnix::Player1Buy) RefreshPartImages(1);
-    if (GameState.Phase == varnix::Player2Buy) RefreshPartImages(2);
-    ComputerPaused = false;
+    AsFileCommand(*this, "Opening a game", [this] {
+        if (GameState.Modified && !ConfirmDiscard()) return;
+        if (OpenDlg->Execute()) {
+            String chosen = OpenDlg->FileName;
+            // The file is read and checked whole before the game is touched;
+            // a refused file leaves the game, its file name and Modified as
+            // they were.
+            varnix::SavedGameResult loaded = varnix::LoadSavedGame(chosen, GameState);
+            if (loaded.Ok)
+                FileName = chosen;
+            else
+                ShowMessage(NotOpenedMessage(chosen, loaded));
+        }
+        DimLevel = 1;
+        DrawBoard();
+        ShowPlayerTurn(GameState.Phase < 20 ? 1 : 2);
+        if (GameState.Phase == varnix::Player1Buy) RefreshPartImages(1);
+        if (GameState.Phase == varnix::Player2Buy) RefreshPartImages(2);
+    });
 }

@@ -1,5 +1,8 @@
 #include "files/SavedGame.h"
 
+#include "files/CarefulWrite.h"
+#include "files/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,7 +13,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 
 namespace varnix {
@@ -48,9 +50,6 @@ std::string SystemReason(int error, Access access) {
 SavedGameResult ReadFailure(int error) {
     return SavedGameResult::Failure(SavedGameProblem::System, SystemReason(error, Access::Reading));
 }
-SavedGameResult WriteFailure(int error) {
-    return SavedGameResult::Failure(SavedGameProblem::System, SystemReason(error, Access::Writing));
-}
 
 // A little-endian int32 of the image at the offset.
 std::int32_t Int32At(std::span<const std::uint8_t> bytes, std::size_t offset) {
@@ -66,51 +65,6 @@ SavedGameResult CountOutside(int index, const char* what, std::int32_t value, st
     std::string range = value < 0 ? "less than 0" : "more than " + WithThousands(limit);
     return SavedGameResult::Failure(SavedGameProblem::Damaged, PlayerName(index) + " " + what + " is " +
                                                                    WithThousands(value) + ", " + range);
-}
-
-// Closes the descriptor once, on any way out.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    // Closes now; returns 0 or the error of the close.
-    int Close() {
-        int fd = fd_;
-        fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0) return errno;
-        return 0;
-    }
-
-private:
-    int fd_;
-};
-
-// Writes every byte from the descriptor's position; returns 0 or the error
-// that stopped it. `done`, when given, counts the bytes written, also when
-// it stops.
-int WriteAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* done = nullptr) {
-    std::size_t written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        if (n == 0) {
-            error = EIO;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (done) *done = written;
-    return error;
 }
 
 // Reads from the descriptor's position to the end of the file, or until
@@ -135,139 +89,25 @@ int ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
     return 0;
 }
 
-// The folder and the name of a path, as the folder's entries see it.
-void SplitPath(const std::string& path, std::string& folder, std::string& leaf) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        folder = ".";
-        leaf = path;
-    } else if (slash == 0) {
-        folder = "/";
-        leaf = path.substr(1);
-    } else {
-        folder = path.substr(0, slash);
-        leaf = path.substr(slash + 1);
+// Why a save did not happen, and what the file holds when it is no longer
+// as it was.
+std::string NotSavedReason(const WriteResult& written) {
+    const std::string why = SystemReason(written.Error, Access::Writing);
+    switch (written.Outcome) {
+    case WriteOutcome::Changed: return "the file changed while it was being saved";
+    case WriteOutcome::PutBackFailed:
+        return why + ", and the old game could not be put back (" + SystemReason(written.PutBackError, Access::Writing) +
+               "), so the file may be damaged";
+    case WriteOutcome::LeftLonger:
+        return "the file could not be cut to " + WithThousands(SavedGameSize) + " bytes (" + why +
+               "), so it holds the new game followed by the rest of the old file";
+    case WriteOutcome::NotFlushed:
+        return "the file holds the new game, but it could not be flushed to the disk (" + why + ")";
+    case WriteOutcome::NotWritten:
+    case WriteOutcome::Written: break;
     }
-}
-
-// Writes the bytes into an existing file that is not a regular file (a
-// device, a pipe): it cannot be replaced by renaming, and holds nothing to
-// keep.
-SavedGameResult WriteToDevice(const std::string& target, std::span<const std::uint8_t> bytes) {
-    FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) return WriteFailure(errno);
-    if (int error = WriteAll(fd.Get(), bytes)) return WriteFailure(error);
-    // Devices that hold nothing to flush say so with EINVAL or EROFS.
-    if (::fsync(fd.Get()) != 0 && errno != EINVAL && errno != EROFS) return WriteFailure(errno);
-    if (int error = fd.Close()) return WriteFailure(error);
-    return SavedGameResult::Success();
-}
-
-// After a failed write in place, puts the old contents back: the first
-// `changed` bytes (those the write may have reached) and the old length.
-void PutBack(int fd, const std::vector<std::uint8_t>& old, std::size_t changed) {
-    if (::lseek(fd, 0, SEEK_SET) == 0)
-        (void)WriteAll(fd, std::span<const std::uint8_t>(old).first(std::min(changed, old.size())));
-    (void)::ftruncate(fd, static_cast<off_t>(old.size()));
-    (void)::fsync(fd);
-}
-
-// Writes the bytes over an existing regular file, which keeps its inode,
-// its links, its owner and its permissions. The old contents are read
-// first and written back when any step fails.
-SavedGameResult OverwriteInPlace(const std::string& target, std::span<const std::uint8_t> bytes) {
-    FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) return WriteFailure(errno);
-    std::vector<std::uint8_t> old;
-    if (int error = ReadUpTo(fd.Get(), SIZE_MAX, old)) return ReadFailure(error);
-    if (::lseek(fd.Get(), 0, SEEK_SET) != 0) return WriteFailure(errno);
-
-    std::size_t written = 0;
-    if (int error = WriteAll(fd.Get(), bytes, &written)) {
-        PutBack(fd.Get(), old, written);
-        return WriteFailure(error);
-    }
-    if (::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.Get()) != 0) {
-        int error = errno;
-        PutBack(fd.Get(), old, old.size());
-        return WriteFailure(error);
-    }
-    // Flushed: the new contents are on disk, whatever the close says.
-    return SavedGameResult::Success();
-}
-
-// Replaces the target by a new file written beside it and renamed over it.
-// `old` is the existing target, or null when there is none. Gives nullopt,
-// with nothing left behind, when a replacement would not keep the existing
-// target as it was: the folder cannot take the new file, the new file
-// cannot be given the target's owner, group and permissions, or the rename
-// is refused. The caller then writes in place.
-std::optional<SavedGameResult> ReplaceByRename(const std::string& target, const struct stat* old,
-                                               std::span<const std::uint8_t> bytes) {
-    std::string folder, leaf;
-    SplitPath(target, folder, leaf);
-    if (leaf.empty()) return WriteFailure(EISDIR);
-
-    // A new, hidden file beside the target, under a name nobody else uses.
-    static unsigned sequence = 0;
-    std::string stem = folder + "/." + leaf.substr(0, 180) + ".tmp-" + std::to_string(::getpid()) + "-";
-    std::string temporary;
-    int raw = -1;
-    int error = EEXIST;
-    for (int attempt = 0; attempt < 100 && raw < 0 && error == EEXIST; ++attempt) {
-        temporary = stem + std::to_string(sequence++);
-        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0) error = errno;
-    }
-    if (raw < 0) {
-        if (old) return std::nullopt;
-        return WriteFailure(error);
-    }
-    FileDescriptor fd(raw);
-    auto discard = [&] {
-        fd.Close();
-        ::unlink(temporary.c_str());
-    };
-
-    if (old) {
-        struct stat made {};
-        bool kept = ::fstat(fd.Get(), &made) == 0;
-        if (kept && (made.st_uid != old->st_uid || made.st_gid != old->st_gid))
-            kept = ::fchown(fd.Get(), old->st_uid, old->st_gid) == 0;
-        // The permissions after the owner, whose change clears the set-ID
-        // bits; a set-group-ID bit the user may not set is dropped quietly,
-        // so the result is looked at again.
-        const mode_t mode = old->st_mode & 07777;
-        kept = kept && ::fchmod(fd.Get(), mode) == 0 && ::fstat(fd.Get(), &made) == 0 &&
-               (made.st_mode & 07777) == mode;
-        if (!kept) {
-            discard();
-            return std::nullopt;
-        }
-    }
-    if (int failed = WriteAll(fd.Get(), bytes)) {
-        discard();
-        return WriteFailure(failed);
-    }
-    if (::fsync(fd.Get()) != 0) {
-        int failed = errno;
-        discard();
-        return WriteFailure(failed);
-    }
-    if (int failed = fd.Close()) {
-        ::unlink(temporary.c_str());
-        return WriteFailure(failed);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        int failed = errno;
-        ::unlink(temporary.c_str());
-        if (old) return std::nullopt;
-        return WriteFailure(failed);
-    }
-    // The new name on disk too; the file itself is already safe.
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() >= 0) (void)::fsync(dir.Get());
-    return SavedGameResult::Success();
+    if (written.ThroughLinkToNewFile) return "it links to a file that does not exist yet, and " + why;
+    return why;
 }
 
 }  // namespace
@@ -335,36 +175,11 @@ SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state) {
     return DecodeSavedGame(bytes, state);
 }
 
-SavedGameResult WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_t> bytes) {
-    if (fileName.empty()) return WriteFailure(ENOENT);
-
-    // Follow a symbolic link to the file it names, so that the link stays.
-    std::string target = fileName;
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    } else if (errno != ENOENT) {
-        return WriteFailure(errno);
-    }
-
-    struct stat info {};
-    // A new file: with no old one to keep, the replacement always answers.
-    if (::stat(target.c_str(), &info) != 0) return *ReplaceByRename(target, nullptr, bytes);
-    if (S_ISDIR(info.st_mode)) return WriteFailure(EISDIR);
-    if (!S_ISREG(info.st_mode)) return WriteToDevice(target, bytes);
-    // A file the user may not write stays as it is, even where its folder
-    // would let it be replaced.
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return WriteFailure(errno);
-    // Renaming a new file over one of several links would part it from
-    // the others.
-    if (info.st_nlink > 1) return OverwriteInPlace(target, bytes);
-    if (std::optional<SavedGameResult> replaced = ReplaceByRename(target, &info, bytes)) return *replaced;
-    return OverwriteInPlace(target, bytes);
-}
-
 SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state) {
     std::vector<std::uint8_t> bytes = EncodeSavedGame(state);
-    return WriteFileReplacing(fileName, bytes);
+    const WriteResult written = WriteFileCarefully(fileName, bytes);
+    if (written.Ok()) return SavedGameResult::Success();
+    return SavedGameResult::Failure(SavedGameProblem::System, NotSavedReason(written));
 }
 
 }  // namespace varnix

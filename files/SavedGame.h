@@ -1,8 +1,8 @@
 // The saved-game file: the exact byte image of the GameState record,
-// SavedGameSize bytes, no header. Writing changes a file only once the
-// whole new image can be put in its place, and puts the old one back when
-// it cannot; reading takes nothing from a file that is not a whole,
-// plausible image.
+// SavedGameSize bytes, no header, and the words of what kept a save or a
+// load from being done. Writing goes through WriteFileCarefully
+// (files/CarefulWrite.h); reading takes nothing from a file that is not a
+// whole, plausible image.
 //
 // Standard library, POSIX and the rules only (no toolkit), so the loader
 // can be built and fuzzed on its own.
@@ -70,26 +70,9 @@ SavedGameResult ReadSavedGameFile(const std::string& fileName, std::vector<std::
 // `state` is left exactly as it was.
 SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state);
 
-// Writes the bytes to the file so that a failure never damages the file
-// that was there. A symbolic link is followed to the file it names.
-// - Replaced (the usual case, and a new file): a new file is written in
-//   the same folder, given the old file's owner, group and permissions,
-//   flushed to disk and renamed over the target. A failure removes it and
-//   leaves the target as it was.
-// - Written in place, when a replacement would not keep the file as it
-//   was: the folder cannot take the new file, the target has more than one
-//   link, the new file cannot be given the target's owner, group or
-//   permissions, or the rename is refused. The old contents are read
-//   first, the bytes are written over the file from its start, the file is
-//   cut to their length and flushed; on any failure the old contents are
-//   written back.
-// - An existing target that is not a regular file (a device, say) is
-//   written in place as it is, with nothing to keep.
-// A target the user may not write is refused, whichever way it would go.
-SavedGameResult WriteFileReplacing(const std::string& fileName, std::span<const std::uint8_t> bytes);
-
 // Saves the record's image to the file (EncodeSavedGame, then
-// WriteFileReplacing).
+// WriteFileCarefully). A failure's reason says why, and what the file now
+// holds when it is no longer the old game.
 SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state);
 
 }  // namespace varnix

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "engine/rules/GameState.h"
+#include "support/FileFaults.h"
 #include "support/Harness.h"
 #include "support/SavedGames.h"
 
@@ -468,6 +472,8 @@ TEST_F(FileMenuTest, APartInHandAndTheSelectionStayAcrossALoad) {
 
 class FailedSaveTest : public FileMenuTest {
 protected:
+    void TearDown() override { filefaults::Clear(); }
+
     // Saves to the name; the message it shows.
     String SaveTo(const String& path) {
         S().Modified = true;
@@ -541,8 +547,9 @@ TEST_F(FailedSaveTest, WhenTheDiskFillsTheOldFileStaysWhole) {
 
 TEST_F(FailedSaveTest, WhenTheDiskFillsInPlaceTheOldGameIsPutBack) {
     // A second link makes the save write in place. The old file is a whole
-    // game, or shorter than one (the write lengthens it before it fails).
-    for (std::size_t oldSize : {layout::FileSize, std::size_t(1000)}) {
+    // game, shorter than one (the write lengthens it before it fails) or
+    // longer (only its first bytes are kept to put back).
+    for (std::size_t oldSize : {layout::FileSize, std::size_t(1000), std::size_t(200000)}) {
         SCOPED_TRACE(oldSize);
         const String path = dir.File("game.vnx");
         const String other = dir.File("other.vnx");
@@ -579,21 +586,30 @@ TEST_F(FileMenuTest, SavingOverAFileWithTwoLinksShowsTheGameUnderBoth) {
     EXPECT_EQ(ReadBytes(other), ReadBytes(path));
 }
 
-TEST_F(FileMenuTest, SavingThroughALinkReplacesTheFileItNames) {
-    const String real = dir.File("real.vnx");
-    const String link = dir.File("link.vnx");
-    savedgames::WriteBytes(real, {1, 2, 3});
-    ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
-    ASSERT_EQ(::symlink("real.vnx", link.c_str()), 0);
-    F().FileName = link;
-    ASSERT_TRUE(headless::UserMenu(F().Save1));
-    struct stat info {};
-    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_EQ(ReadBytes(real), RecordBytes(S()));
-    ASSERT_EQ(::stat(real.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
-    EXPECT_EQ(LastMessage(), "Saved as: " + link);
+TEST_F(FileMenuTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+    // The file the link names exists, or does not exist yet: it is made
+    // where the link points.
+    for (bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "the file exists" : "the file does not exist yet");
+        const String real = dir.File(exists ? "real.vnx" : "new.vnx");
+        const String link = dir.File(exists ? "link.vnx" : "new-link.vnx");
+        if (exists) {
+            savedgames::WriteBytes(real, {1, 2, 3});
+            ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+        }
+        ASSERT_EQ(::symlink(exists ? "real.vnx" : "new.vnx", link.c_str()), 0);
+        F().FileName = link;
+        ASSERT_TRUE(headless::UserMenu(F().Save1));
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+        EXPECT_EQ(ReadBytes(real), RecordBytes(S()));
+        ASSERT_EQ(::stat(real.c_str(), &info), 0);
+        if (exists) {
+            EXPECT_EQ(info.st_mode & 0777, 0640u);
+        }
+        EXPECT_EQ(LastMessage(), "Saved as: " + link);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -643,6 +659,34 @@ auto AFolder(const char* name) {
     return [name](const savedgames::TempDir& dir, std::vector<std::uint8_t>) {
         ::mkdir(dir.File(name).c_str(), 0755);
         return dir.File(name);
+    };
+}
+
+// "game.vnx", a game with a second link (so that it is written in place),
+// readied for the fault.
+auto InPlace(std::function<void(const savedgames::TempDir& dir, const String& path)> fault) {
+    return [fault](const savedgames::TempDir& dir, std::vector<std::uint8_t> good) {
+        const String path = dir.File("game.vnx");
+        Write(path, good);
+        ::link(path.c_str(), dir.File("other.vnx").c_str());
+        fault(dir, path);
+        return path;
+    };
+}
+// Just after the file was looked at, someone who may write the folder puts
+// a link to a file with the same bytes in its place.
+void SwapForALink(const savedgames::TempDir& dir, const String& path) {
+    const String copy = dir.File("copy.vnx");
+    Write(copy, *ReadBytes(path));
+    filefaults::BeforeAccessCheck(path, [&dir, path, copy] {
+        ::symlink(copy.c_str(), dir.File("swap").c_str());
+        ::rename(dir.File("swap").c_str(), path.c_str());
+    });
+}
+auto ALinkTo(const char* where) {
+    return [where](const savedgames::TempDir& dir, std::vector<std::uint8_t>) {
+        ::symlink(where, dir.File("link.vnx").c_str());
+        return dir.File("link.vnx");
     };
 }
 
@@ -731,10 +775,68 @@ const FailureCase FailureCases[] = {
      "The game was not saved to {}: it is a folder, not a file."},
     {"SaveBelowAFile", Command::Save, PathIn("a-file/game.vnx"),
      "The game was not saved to {}: a part of its path is not a folder."},
+    {"SaveThroughALinkIntoAMissingFolder", Command::Save, ALinkTo("no-such-folder/game.vnx"),
+     "The game was not saved to {}: it links to a file that does not exist yet, and the folder does not exist."},
+    {"SaveOverAFileSwappedForALink", Command::Save, InPlace(SwapForALink),
+     "The game was not saved to {}: the file changed while it was being saved."},
+    {"SaveWhereThePutBackFailsToo", Command::Save,
+     InPlace([](const savedgames::TempDir&, const String&) { filefaults::FailFsync(1, -1, EIO); }),
+     "The game was not saved to {}: the disk could not be written, and the old game could not be put back "
+     "(the disk could not be written), so the file may be damaged."},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileMenu, FailureMessageTest, ::testing::ValuesIn(FailureCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// Whatever stops a File command on its way ends in its own message box,
+// and the computer player is let go
+
+TEST_F(FileMenuTest, ACommandThatStopsSaysWhyAndLetsTheComputerGo) {
+    auto throwingDialog = [](auto exception) {
+        headless::SetFileDialogHandler([exception](TOpenDialog&) -> std::optional<String> { throw exception; });
+    };
+    struct Case {
+        const char* Name;
+        TMenuItem* Item;
+        std::function<void()> Arrange;
+        const char* Text;
+    } cases[] = {
+        {"New", F().New1,
+         [&] {
+             S().Modified = true;
+             headless::SetModalHandler([](TForm&) { throw std::bad_alloc(); });
+         },
+         "Starting a new game did not finish: there is not enough memory."},
+        {"Open", F().Open1, [&] { throwingDialog(std::runtime_error("the dialog broke")); },
+         "Opening a game did not finish: the dialog broke."},
+        {"SaveAs", F().SaveAs1, [&] { throwingDialog(std::bad_alloc()); },
+         "Saving the game did not finish: there is not enough memory."},
+        {"Save", F().Save1,
+         [&] {
+             F().FileName = dir.File("game.vnx");
+             // The notice "Saved as: " is where it stops.
+             script.OnMessage = [this](const headless::MessageBoxRecord&) {
+                 script.OnMessage = nullptr;
+                 throw std::bad_alloc();
+             };
+         },
+         "Saving the game did not finish: there is not enough memory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        S().Modified = false;
+        c.Arrange();
+        const std::size_t boxes = Boxes();
+        EXPECT_TRUE(headless::UserMenu(c.Item));
+        const auto shown = savedgames::MessagesSince(boxes);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().Text, c.Text);
+        EXPECT_EQ(shown.size(), std::string(c.Name) == "Save" ? 2u : 1u);
+        EXPECT_FALSE(F().ComputerPaused);
+        script.Install();
+    }
+}
 
 TEST_F(FileMenuTest, CountsAtTheEndsOfTheirRangesAreAccepted) {
     for (auto [parts, tokens] : {std::pair{0, 0}, std::pair{1024, 10240}}) {

@@ -213,15 +213,24 @@ int TForm::ShowModal() {
     fs.modal_closed = false;
     Globals& g = G();
     g.modal_stack.push_back(this);
+    // The window leaves the modal stack however its loop ends, also when an
+    // exception (from a headless test's answer, say) ends it.
+    struct Closing {
+        TForm* form;
+        FormState& fs;
+        Globals& g;
+        ~Closing() {
+            fs.modal = false;
+            fs.modal_closed = false;
+            auto it = std::find(g.modal_stack.rbegin(), g.modal_stack.rend(), form);
+            if (it != g.modal_stack.rend()) g.modal_stack.erase(std::next(it).base());
+            HideFormCommon(form);
+            ReactivateTop();
+        }
+    } closing{this, fs, g};
     ShowFormCommon(this);
     ActivateWindow(this);
     if (!fs.modal_closed) Back().RunModal(this);
-    fs.modal = false;
-    fs.modal_closed = false;
-    auto it = std::find(g.modal_stack.rbegin(), g.modal_stack.rend(), static_cast<TForm*>(this));
-    if (it != g.modal_stack.rend()) g.modal_stack.erase(std::next(it).base());
-    HideFormCommon(this);
-    ReactivateTop();
     return 0;
 }
 

@@ -16,7 +16,15 @@ std::optional<std::string> RunInChild(const std::function<std::string()>& work) 
     }
     if (child == 0) {
         ::close(fds[0]);
-        const std::string result = work();
+        // Whatever `work` throws ends the child with a failure: it must
+        // never unwind into the test runner, which would then go on
+        // running the rest of the suite in the child.
+        std::string result;
+        try {
+            result = work();
+        } catch (...) {
+            ::_exit(2);
+        }
         for (std::size_t done = 0; done < result.size();) {
             const ssize_t n = ::write(fds[1], result.data() + done, result.size() - done);
             if (n < 0 && errno == EINTR) continue;

@@ -1,0 +1,23 @@
+// Faults in the system calls of a careful write, for the tests of what a
+// failure leaves: a test program that uses these stands its own
+// faccessat, fsync and ftruncate in front of the C library's, which act
+// as told before they pass a call on. Nothing is changed until told.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace filefaults {
+
+// Runs `action` once, at the next access check of `path` (just after the
+// file was looked at and before it is opened).
+void BeforeAccessCheck(std::string path, std::function<void()> action);
+// From the `nth` next fsync on (1: the next one), `count` calls fail with
+// `error` (count -1: all of them).
+void FailFsync(int nth, int count, int error);
+// Every ftruncate fails with `error`.
+void FailFtruncate(int error);
+// Back to passing every call on.
+void Clear();
+
+}  // namespace filefaults
