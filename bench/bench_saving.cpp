@@ -3,7 +3,7 @@
 // file of a saved game's length and for a long, sparse one (1 GiB).
 //
 // Run one case per process to read its own peak memory:
-//   bench_saving --benchmark_filter=/1024
+//   bench_saving --benchmark_filter=/1024/
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
