@@ -676,9 +676,22 @@ TEST_F(ComputerPlayer, APartThatFitsNowhereIsGivenBackAfterTenSecondsAndTheTurnE
     EXPECT_EQ(SoundsOf(F().UnBuyWav->FileName, sounds), 0);
     EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
     EXPECT_FALSE(F().ComputerBuyTimer->Enabled) << "no more purchases this turn";
+    EXPECT_FALSE(F().ComputerLayTimer->Enabled) << "nothing more to lay";
     EXPECT_TRUE(F().ComputerEndTurnTimer->Enabled);
 
-    ASSERT_TRUE(Until([&] { return G().Phase != varnix::Player1Buy; }, 1'000));
+    // Up to the end-turn tick no lay tick runs, so no board press is made
+    // and nothing is drawn.
+    const std::uint64_t givenBack = varnix::RandomDraws();
+    std::uint64_t draws = givenBack;
+    bool layTimerOn = false;
+    ASSERT_TRUE(Until([&] {
+        if (G().Phase != varnix::Player1Buy) return true;
+        layTimerOn = layTimerOn || F().ComputerLayTimer->Enabled;
+        draws = varnix::RandomDraws();
+        return false;
+    }, 1'000));
+    EXPECT_FALSE(layTimerOn);
+    EXPECT_EQ(draws - givenBack, 0u) << "draws for board presses";
     EXPECT_EQ(headless::Now() - bought, 10'500);
     EXPECT_EQ(G().Phase, varnix::Player2Roll);
     ASSERT_TRUE(Until([&] { return bool(F().RollButton->Enabled); }, 1'000));
@@ -763,6 +776,7 @@ TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase
         F().ComputerPaused = c.Paused;
         F().ComputerUnbuyTimer->Enabled = true;
         F().ComputerBuyTimer->Enabled = true;
+        F().ComputerLayTimer->Enabled = true;
         F().ComputerEndTurnTimer->Enabled = false;
 
         F().ComputerUnbuyTimerTimer(F().ComputerUnbuyTimer);
@@ -773,6 +787,7 @@ TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase
         EXPECT_EQ(Tokens(2), TokenCounts{});
         EXPECT_EQ(F().ComputerUnbuyTimer->Enabled(), c.Paused) << "a tick switches itself off";
         EXPECT_EQ(F().ComputerBuyTimer->Enabled(), !c.GivesBack);
+        EXPECT_EQ(F().ComputerLayTimer->Enabled(), !c.GivesBack);
         EXPECT_EQ(F().ComputerEndTurnTimer->Enabled(), c.GivesBack);
     }
 }
