@@ -750,23 +750,35 @@ TEST_F(ComputerPlayer, APurchaseStartsTheTenSecondsAnew) {
 }
 
 TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase) {
-    StartAtComputerBuy(54);  // player 1 the computer, player 2 a person
+    StartAtComputerBuy(54);
     const struct {
         const char* Name;
+        int Computer;  // the player the computer plays; the other is a person
         std::int32_t Phase;
         std::int32_t Hand;
         bool Paused;
         bool GivesBack;
     } cases[] = {
-        {"the computer's part", varnix::Player1Buy, varnix::ROOT, false, true},
-        {"paused", varnix::Player1Buy, varnix::ROOT, true, false},
-        {"nothing in hand", varnix::Player1Buy, 0, false, false},
-        {"a person's buy phase", varnix::Player2Buy, varnix::ROOT, false, false},
-        {"a roll phase", varnix::Player1Roll, varnix::ROOT, false, false},
-        {"a won game", varnix::Player1Wins, varnix::ROOT, false, false},
+        {"the computer's part", 1, varnix::Player1Buy, varnix::ROOT, false, true},
+        {"paused", 1, varnix::Player1Buy, varnix::ROOT, true, false},
+        {"nothing in hand", 1, varnix::Player1Buy, 0, false, false},
+        {"a person's buy phase", 1, varnix::Player2Buy, varnix::ROOT, false, false},
+        {"a roll phase", 1, varnix::Player1Roll, varnix::ROOT, false, false},
+        {"a won game", 1, varnix::Player1Wins, varnix::ROOT, false, false},
+        {"player 2's part", 2, varnix::Player2Buy, varnix::ROOT, false, true},
+        {"player 2 a computer, a person's buy phase", 2, varnix::Player1Buy, varnix::ROOT, false,
+         false},
+        {"player 2 a computer, player 1's roll phase", 2, varnix::Player1Roll, varnix::ROOT,
+         false, false},
+        {"player 2 a computer, player 1's weather phase", 2, varnix::Player1Weather,
+         varnix::ROOT, false, false},
+        {"player 2 a computer, player 1's win", 2, varnix::Player1Wins, varnix::ROOT, false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        G().IsComputer[0] = c.Computer == 1;
+        G().IsComputer[1] = c.Computer == 2;
         G().Phase = c.Phase;
         F().BuyingAllowed = true;
         F().PartInHand = c.Hand;
@@ -783,8 +795,9 @@ TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase
         F().ComputerPaused = false;
 
         EXPECT_EQ(F().PartInHand, c.GivesBack ? 0 : c.Hand);
-        EXPECT_EQ(Tokens(1), c.GivesBack ? RootPrice : TokenCounts{});
-        EXPECT_EQ(Tokens(2), TokenCounts{});
+        for (int p = 1; p <= 2; ++p)
+            EXPECT_EQ(Tokens(p), c.GivesBack && p == c.Computer ? RootPrice : TokenCounts{})
+                << "player " << p;
         EXPECT_EQ(F().ComputerUnbuyTimer->Enabled(), c.Paused) << "a tick switches itself off";
         EXPECT_EQ(F().ComputerBuyTimer->Enabled(), !c.GivesBack);
         EXPECT_EQ(F().ComputerLayTimer->Enabled(), !c.GivesBack);
