@@ -10,7 +10,8 @@
 // A fifth timer, ComputerUnbuyTimer, is the way out of a part that fits
 // nowhere: each purchase made for the computer starts it anew, laying the
 // part or giving it back stops it, and when ten seconds pass with the part
-// still in hand the computer gives the part back and ends its turn.
+// still in hand the computer gives the part back, stops laying and ends
+// its turn.
 // ComputerUnbuy2Timer belongs to the same group and is switched off with
 // the others, but nothing switches it on.
 
@@ -125,8 +126,11 @@ void TForm1::ComputerUnbuyTimerTimer(TObject*) {
     if (p == 0 || !GameState.IsComputer[p - 1] || PartInHand == 0) return;
 
     // As a click on the part's picture gives it back: the refund, the
-    // prompt and the pictures. Then no more purchases this turn.
+    // prompt and the pictures. Then nothing more to lay and no more
+    // purchases this turn. (A person's click that gives the part back
+    // leaves the lay timer alone: the computer buys again after it.)
     PartImageClick(PartInHand);
+    ComputerLayTimer->Enabled = false;
     StopBuying();
 }
 

@@ -676,9 +676,22 @@ TEST_F(ComputerPlayer, APartThatFitsNowhereIsGivenBackAfterTenSecondsAndTheTurnE
     EXPECT_EQ(SoundsOf(F().UnBuyWav->FileName, sounds), 0);
     EXPECT_FALSE(F().ComputerUnbuyTimer->Enabled);
     EXPECT_FALSE(F().ComputerBuyTimer->Enabled) << "no more purchases this turn";
+    EXPECT_FALSE(F().ComputerLayTimer->Enabled) << "nothing more to lay";
     EXPECT_TRUE(F().ComputerEndTurnTimer->Enabled);
 
-    ASSERT_TRUE(Until([&] { return G().Phase != varnix::Player1Buy; }, 1'000));
+    // Up to the end-turn tick no lay tick runs, so no board press is made
+    // and nothing is drawn.
+    const std::uint64_t givenBack = varnix::RandomDraws();
+    std::uint64_t draws = givenBack;
+    bool layTimerOn = false;
+    ASSERT_TRUE(Until([&] {
+        if (G().Phase != varnix::Player1Buy) return true;
+        layTimerOn = layTimerOn || F().ComputerLayTimer->Enabled;
+        draws = varnix::RandomDraws();
+        return false;
+    }, 1'000));
+    EXPECT_FALSE(layTimerOn);
+    EXPECT_EQ(draws - givenBack, 0u) << "draws for board presses";
     EXPECT_EQ(headless::Now() - bought, 10'500);
     EXPECT_EQ(G().Phase, varnix::Player2Roll);
     ASSERT_TRUE(Until([&] { return bool(F().RollButton->Enabled); }, 1'000));
@@ -737,23 +750,35 @@ TEST_F(ComputerPlayer, APurchaseStartsTheTenSecondsAnew) {
 }
 
 TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase) {
-    StartAtComputerBuy(54);  // player 1 the computer, player 2 a person
+    StartAtComputerBuy(54);
     const struct {
         const char* Name;
+        int Computer;  // the player the computer plays; the other is a person
         std::int32_t Phase;
         std::int32_t Hand;
         bool Paused;
         bool GivesBack;
     } cases[] = {
-        {"the computer's part", varnix::Player1Buy, varnix::ROOT, false, true},
-        {"paused", varnix::Player1Buy, varnix::ROOT, true, false},
-        {"nothing in hand", varnix::Player1Buy, 0, false, false},
-        {"a person's buy phase", varnix::Player2Buy, varnix::ROOT, false, false},
-        {"a roll phase", varnix::Player1Roll, varnix::ROOT, false, false},
-        {"a won game", varnix::Player1Wins, varnix::ROOT, false, false},
+        {"the computer's part", 1, varnix::Player1Buy, varnix::ROOT, false, true},
+        {"paused", 1, varnix::Player1Buy, varnix::ROOT, true, false},
+        {"nothing in hand", 1, varnix::Player1Buy, 0, false, false},
+        {"a person's buy phase", 1, varnix::Player2Buy, varnix::ROOT, false, false},
+        {"a roll phase", 1, varnix::Player1Roll, varnix::ROOT, false, false},
+        {"a won game", 1, varnix::Player1Wins, varnix::ROOT, false, false},
+        {"player 2's part", 2, varnix::Player2Buy, varnix::ROOT, false, true},
+        {"player 2 a computer, a person's buy phase", 2, varnix::Player1Buy, varnix::ROOT, false,
+         false},
+        {"player 2 a computer, player 1's roll phase", 2, varnix::Player1Roll, varnix::ROOT,
+         false, false},
+        {"player 2 a computer, player 1's weather phase", 2, varnix::Player1Weather,
+         varnix::ROOT, false, false},
+        {"player 2 a computer, player 1's win", 2, varnix::Player1Wins, varnix::ROOT, false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        G().IsComputer[0] = c.Computer == 1;
+        G().IsComputer[1] = c.Computer == 2;
         G().Phase = c.Phase;
         F().BuyingAllowed = true;
         F().PartInHand = c.Hand;
@@ -763,16 +788,19 @@ TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase
         F().ComputerPaused = c.Paused;
         F().ComputerUnbuyTimer->Enabled = true;
         F().ComputerBuyTimer->Enabled = true;
+        F().ComputerLayTimer->Enabled = true;
         F().ComputerEndTurnTimer->Enabled = false;
 
         F().ComputerUnbuyTimerTimer(F().ComputerUnbuyTimer);
         F().ComputerPaused = false;
 
         EXPECT_EQ(F().PartInHand, c.GivesBack ? 0 : c.Hand);
-        EXPECT_EQ(Tokens(1), c.GivesBack ? RootPrice : TokenCounts{});
-        EXPECT_EQ(Tokens(2), TokenCounts{});
+        for (int p = 1; p <= 2; ++p)
+            EXPECT_EQ(Tokens(p), c.GivesBack && p == c.Computer ? RootPrice : TokenCounts{})
+                << "player " << p;
         EXPECT_EQ(F().ComputerUnbuyTimer->Enabled(), c.Paused) << "a tick switches itself off";
         EXPECT_EQ(F().ComputerBuyTimer->Enabled(), !c.GivesBack);
+        EXPECT_EQ(F().ComputerLayTimer->Enabled(), !c.GivesBack);
         EXPECT_EQ(F().ComputerEndTurnTimer->Enabled(), c.GivesBack);
     }
 }

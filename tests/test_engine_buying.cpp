@@ -112,30 +112,52 @@ TEST_F(BuyingTest, APersonBuysEachPartPayingTokenByToken) {
 }
 
 TEST_F(BuyingTest, GivingBackRefundsThePriceInOrderAndRefreshesTheImages) {
+    // What player 1 sees of a give-back: the tokens, the prompt and the
+    // five pictures.
+    struct Shown {
+        Tokens Held;
+        String Prompt;
+        std::vector<std::unique_ptr<TBitmap>> Pictures;
+    };
+    auto shownNow = [this] {
+        return Shown{TokensOf(S(), 1), Caption(F().InstructionPanel), Pictures()};
+    };
     for (const Member& m : Members) {
         SCOPED_TRACE(m.Name);
         BuyPhaseWith(1, Rich);
         Click(m);
         headless::ClearSounds();
         const std::uint64_t iterations = F().DelayIterations;
+        std::vector<Shown> atSound;
+        headless::SetSoundHandler(
+            [&](const headless::SoundRecord&) { atSound.push_back(shownNow()); });
 
         Click(m);
+        headless::SetSoundHandler(nullptr);
 
         EXPECT_EQ(F().PartInHand, 0);
         EXPECT_FALSE(F().FirstCellSelected);
         Tokens refunded = AfterPayment(Rich, m.Kind);
         const Tokens price = Price(m.Kind);
         refunded.insert(refunded.end(), price.begin(), price.end());
-        EXPECT_EQ(TokensOf(S(), 1), refunded);
         EXPECT_EQ(F().DelayIterations - iterations, 500000u * price.size());
         EXPECT_EQ(SoundNames(), std::vector<String>{"unbuy.wav"});
-        EXPECT_EQ(Caption(F().InstructionPanel),
-                  Prompt(1, varnix::CanBuyAny(S(), 1) ? F().BuyPrompt : F().CannotBuyPrompt));
-        for (const Member& other : Members) {
-            const bool glows = varnix::CanBuy(S(), 1, other.Kind);
-            const TBitmap* expected = glows ? F().PartGlowBitmaps[other.Kind - 1].get()
-                                            : F().PartBitmaps[other.Kind - 1].get();
-            EXPECT_TRUE(SamePicture(ImageOf(other)->Picture->Bitmap, expected)) << other.Name;
+        // The sound comes last: when it plays, the give-back shows whole.
+        ASSERT_EQ(atSound.size(), 1u);
+        const Shown& sound = atSound.front();
+        const Shown after = shownNow();
+        for (const Shown* shown : {&sound, &after}) {
+            SCOPED_TRACE(shown == &after ? "after the click" : "when the sound plays");
+            EXPECT_EQ(shown->Held, refunded);
+            EXPECT_EQ(shown->Prompt,
+                      Prompt(1, varnix::CanBuyAny(S(), 1) ? F().BuyPrompt : F().CannotBuyPrompt));
+            for (std::size_t i = 0; i < std::size(Members); ++i) {
+                const std::int32_t kind = Members[i].Kind;
+                const TBitmap* expected = varnix::CanBuy(S(), 1, kind)
+                                              ? F().PartGlowBitmaps[kind - 1].get()
+                                              : F().PartBitmaps[kind - 1].get();
+                EXPECT_TRUE(SamePicture(shown->Pictures[i].get(), expected)) << Members[i].Name;
+            }
         }
     }
 }

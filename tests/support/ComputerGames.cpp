@@ -124,11 +124,18 @@ std::string GameInvariants::Check(const TForm1& form) {
     }
     // The give-back timer runs exactly while a computer holds a part in its
     // buy phase: each purchase starts it, laying or giving back stops it.
+    // With no person to give a part back for it, so does the lay timer: it
+    // never runs while a computer chooses a purchase or ends its turn.
     const bool computerHolds = form.PartInHand != 0 && IsBuyPhase(g.Phase) &&
                                g.IsComputer[g.Phase == varnix::Player1Buy ? 0 : 1];
     if (bool(form.ComputerUnbuyTimer->Enabled) != computerHolds) {
         problem << (computerHolds ? "a computer holds a part without its give-back timer"
                                   : "the give-back timer runs while no computer holds a part");
+        return problem.str();
+    }
+    if (bool(form.ComputerLayTimer->Enabled) != computerHolds) {
+        problem << (computerHolds ? "a computer holds a part without its lay timer"
+                                  : "the lay timer runs while no computer holds a part");
         return problem.str();
     }
     if (form.ComputerUnbuy2Timer->Enabled) {
