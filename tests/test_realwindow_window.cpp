@@ -97,7 +97,7 @@ TEST_F(RealMainWindow, ADoubleClickOnAPartPictureBuysThePartOnce) {
         const TPoint at{leaf.x + f.LeafImage->Width / 2, leaf.y + f.LeafImage->Height / 2};
         const TBitmap* green = f.PartGreenBitmaps[varnix::LEAF - 1].get();
 
-        ASSERT_TRUE(realtest::TwoClicksAt(&f, at.x, at.y, 60));
+        ASSERT_TRUE(realtest::DoubleClickAt(&f, at.x, at.y));
         realtest::Pump(300);
         EXPECT_EQ(f.PartInHand, varnix::LEAF);
         EXPECT_EQ(s.TokenCount[0], tokens - price);

@@ -445,17 +445,20 @@ TEST_F(RealWindow, ADoubleClickIsOneClickOfAPictureLabelOrPanelAndTwoOfAButton) 
     main_->OnMouseDown = mouseDown(4);
     RunWith([&] {
         const int apart = realtest::DoubleClickMs() + 150;
-        for (const int gap : {50, apart}) {
-            SCOPED_TRACE(gap == 50 ? "a double-click" : "two clicks farther apart");
+        for (const bool doubleClick : {true, false}) {
+            SCOPED_TRACE(doubleClick ? "a double-click" : "two clicks farther apart");
+            auto twoClicks = [&](int x, int y) {
+                return doubleClick ? realtest::DoubleClickAt(main_, x, y) : realtest::TwoClicksAt(main_, x, y, apart);
+            };
             counts.assign(5, Counts{});
             for (TControl* c : controls) {
-                ASSERT_TRUE(realtest::TwoClicksAt(main_, c->Left + 30, c->Top + 20, gap));
-                realtest::Pump(gap == 50 ? apart : 50);  // the next pair makes no double-click with this one
+                ASSERT_TRUE(twoClicks(c->Left + 30, c->Top + 20));
+                realtest::Pump(doubleClick ? apart : 50);  // the next pair makes no double-click with this one
             }
-            ASSERT_TRUE(realtest::TwoClicksAt(main_, 200, 200, gap));
+            ASSERT_TRUE(twoClicks(200, 200));
             realtest::Pump(50);
-            const int single = gap == 50 ? 1 : 2;
-            const int doubles = gap == 50 ? 1 : 0;
+            const int single = doubleClick ? 1 : 2;
+            const int doubles = doubleClick ? 1 : 0;
             for (std::size_t i = 0; i < 3; ++i) {
                 SCOPED_TRACE(i);
                 EXPECT_EQ(counts[i].Clicks, single);

@@ -3,16 +3,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QImage>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPixmap>
-#include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,12 +18,6 @@
 #include <unistd.h>
 
 #include "toolkit/RealImpl.h"
-
-// Qt's entry for mouse input from the window system (what its platform
-// plug-in calls for each X event), as its own test library uses it.
-Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
-                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
-                                      Qt::KeyboardModifiers mods, int timestamp);
 
 using namespace vcl_detail;
 
@@ -51,6 +42,23 @@ Qt::MouseButton QtButton(TMouseButton b) {
 bool BlockedByModal(QWidget* w) {
     QWidget* modal = QApplication::activeModalWidget();
     return modal && w->window() != modal;
+}
+
+// The window system's window of a form and a client point of the form in
+// it, for QTest's QWindow functions: they give their events to the window
+// system's input (QWindowSystemInterface) as the platform plug-in gives a
+// mouse's, so Qt picks the widget under the point, grabs the mouse for the
+// release, blocks windows behind a modal one and makes a second press in
+// time a double-click. Null when the form takes no input now, or at the
+// window's corner (0, 0), which QTest takes for "the window's middle".
+QWindow* InputWindow(TForm* form, int x, int y, QPoint* at) {
+    QWidget* window = real::WindowOf(form);
+    QWidget* client = real::ClientOf(form);
+    if (!window || !client || !window->windowHandle() || !client->isVisible() || BlockedByModal(client))
+        return nullptr;
+    *at = client->mapTo(window, QPoint(x, y));
+    if (at->isNull()) return nullptr;
+    return window->windowHandle();
 }
 
 }  // namespace
@@ -124,20 +132,10 @@ TColor ScreenPixel(const TBitmap& screen, TForm* form, int x, int y) {
 }
 
 bool ClickAt(TForm* form, int x, int y, TMouseButton button) {
-    QWidget* client = real::ClientOf(form);
-    if (!client || !client->isVisible() || BlockedByModal(client)) return false;
-    const QPoint local(x, y);
-    QWidget* target = client->childAt(local);
-    if (!target) target = client;
-    QPointer<QWidget> guard(target);
-    const QPoint at = target->mapFrom(client, local);
-    const QPointF global = client->mapToGlobal(QPointF(local));
-    const Qt::MouseButton b = QtButton(button);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, b, b, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    if (!guard) return true;
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, b, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    QPoint at;
+    QWindow* window = InputWindow(form, x, y, &at);
+    if (!window) return false;
+    QTest::mouseClick(window, QtButton(button), Qt::NoModifier, at);
     return true;
 }
 
@@ -150,27 +148,28 @@ bool Click(TControl* control) {
     return ClickAt(form, c.x(), c.y());
 }
 
+bool DoubleClickAt(TForm* form, int x, int y) {
+    QPoint at;
+    QWindow* window = InputWindow(form, x, y, &at);
+    if (!window) return false;
+    // Press, release, press, release with one time stamp: Qt makes the
+    // second press a double-click.
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
+}
+
 bool TwoClicksAt(TForm* form, int x, int y, int gapMs) {
-    QWidget* window = real::WindowOf(form);
-    QWidget* client = real::ClientOf(form);
-    if (!window || !client || !window->windowHandle() || !client->isVisible() || BlockedByModal(client))
-        return false;
-    // Time stamps in ms, as the window system gives them, from one clock.
-    static QElapsedTimer clock;
-    if (!clock.isValid()) clock.start();
-    const QPointF at = client->mapTo(window, QPointF(x, y));
-    const QPointF global = client->mapToGlobal(QPointF(x, y));
-    const QPointer<QWidget> guard(window);
-    for (int i = 0; i < 2 && guard; ++i) {
-        if (i == 1) Pump(gapMs);
-        if (!guard || !guard->windowHandle()) return true;
-        const int stamp = int(clock.elapsed());
-        qt_handleMouseEvent(guard->windowHandle(), at, global, Qt::LeftButton, Qt::LeftButton,
-                            QEvent::MouseButtonPress, Qt::NoModifier, stamp);
-        if (!guard || !guard->windowHandle()) return true;
-        qt_handleMouseEvent(guard->windowHandle(), at, global, Qt::NoButton, Qt::LeftButton,
-                            QEvent::MouseButtonRelease, Qt::NoModifier, stamp);
-    }
+    if (gapMs <= DoubleClickMs()) return false;
+    QPoint at;
+    QWindow* window = InputWindow(form, x, y, &at);
+    if (!window) return false;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    Pump(gapMs);
+    // By the events' time stamps too the second press comes gapMs after
+    // the first release (and QTest's own 500 ms more).
+    window = InputWindow(form, x, y, &at);
+    if (!window) return true;
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at, gapMs);
     return true;
 }
 
@@ -188,20 +187,17 @@ void PressKey(TForm* form, Key key) {
     if (!window || BlockedByModal(window)) return;
     QWidget* target = QApplication::focusWidget();
     if (!target || target->window() != window) target = window;
-    int code = Qt::Key_Return;
-    QString text = QStringLiteral("\r");
+    Qt::Key code = Qt::Key_Return;
     switch (key) {
         case Key::Enter: break;
-        case Key::Escape: code = Qt::Key_Escape; text = QString(QChar(27)); break;
-        case Key::Tab: code = Qt::Key_Tab; text = QStringLiteral("\t"); break;
-        case Key::Space: code = Qt::Key_Space; text = QStringLiteral(" "); break;
+        case Key::Escape: code = Qt::Key_Escape; break;
+        case Key::Tab: code = Qt::Key_Tab; break;
+        case Key::Space: code = Qt::Key_Space; break;
     }
-    QPointer<QWidget> guard(target);
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    if (!guard) return;
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+    // Press and release, with the key's text, as spontaneous events to the
+    // widget (the shortcuts see the press first); no release when the
+    // press has deleted the widget.
+    QTest::keyClick(target, code);
 }
 
 TWinControl* FocusedControl(TForm* form) { return form ? FormOf(form).focused : nullptr; }

@@ -38,17 +38,27 @@ bool GrabScreenExternally(TBitmap* out);
 // The colour at a client point of a form in a grabbed screen.
 TColor ScreenPixel(const TBitmap& screen, TForm* form, int x, int y);
 
-// A mouse click (press and release) at a client point of a form, delivered
-// to the widget under it as the window system would; false when a modal
-// window keeps the form from taking input.
+// The mouse input below goes to the window system's input as a mouse's
+// would (QTest's QWindow functions): Qt delivers it to the widget under
+// the point and decides from the events' time stamps whether a press is
+// the second of a double-click. Each returns false, sending nothing, when
+// a modal window keeps the form from taking input (or for the window's
+// top-left pixel, which QTest takes for its middle).
+//
+// A mouse click (press and release) at a client point of a form.
 bool ClickAt(TForm* form, int x, int y, TMouseButton button = mbLeft);
 // A click at the middle of a control.
 bool Click(TControl* control);
-// Two clicks at a client point of a form, gapMs apart, given to the window
-// system's input as a mouse would give them: it makes the second press of
-// the two a double-click when they come within DoubleClickMs() of each
-// other. False when a modal window keeps the form from taking input.
+// A double-click at a client point of a form: two clicks at once, the
+// second press of which Qt makes a double-click.
+bool DoubleClickAt(TForm* form, int x, int y);
+// Two clicks at a client point of a form, gapMs apart (the messages are
+// handled in between), which makes them two single clicks: gapMs must be
+// more than DoubleClickMs(), else nothing is sent and the answer is false.
+// (QTest cannot give two clicks with a gap that make a double-click: its
+// clock puts every press at least 500 ms after the last release.)
 bool TwoClicksAt(TForm* form, int x, int y, int gapMs);
+// Qt's double-click interval, as its style hints give it.
 int DoubleClickMs();
 // Resizes the form's window as a person dragging its frame would.
 void ResizeByUser(TForm* form, int clientWidth, int clientHeight);
