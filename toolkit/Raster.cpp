@@ -229,8 +229,8 @@ void EllipseSpans(int l, int t, int r, int b, int penWidth, int ylo, int yhi, Si
     const double bb = (b - t) / 2.0;
     const double ao = a + (w - 1) / 2.0;
     const double bo = bb + (w - 1) / 2.0;
-    const double ai = a - (w + 1) / 2.0;
-    const double bi = bb - (w + 1) / 2.0;
+    const double ai = a - (w + 1.0) / 2;
+    const double bi = bb - (w + 1.0) / 2;
     int first = std::max(ylo, Floor(cy - bo - 1));
     int last = std::min(yhi, Ceil(cy + bo + 1));
     for (int py = first; py <= last; ++py) {
