@@ -1162,6 +1162,54 @@ TEST_F(Toolkit, LinesHaveThePensWidthAndEllipsesAreOutlinedAndFilled) {
     EXPECT_EQ(c->Pixel(105, 149), clWhite);
 }
 
+// A pen wider than a kept shape's (1024 pixels) draws the shape where it
+// lies, row by row of the bitmap, a polygon's as a line's and an
+// ellipse's: in time and memory of the bitmap, not of the pen. A pen that
+// wide covers the whole bitmap.
+TEST_F(Toolkit, APenTooWideToKeepCoversTheBitmapWhateverTheShape) {
+    enum class What { Polygon, Line, Ellipse };
+    const struct {
+        What what;
+        int width;
+    } cases[] = {
+        {What::Line, 1024},    {What::Line, 1025},    {What::Line, 1 << 20},
+        {What::Line, 1 << 30}, {What::Line, std::numeric_limits<int>::max()},
+        {What::Ellipse, 1024}, {What::Ellipse, 1025}, {What::Ellipse, 1 << 20},
+        {What::Ellipse, 1 << 30}, {What::Ellipse, std::numeric_limits<int>::max()},
+        {What::Polygon, 1024}, {What::Polygon, 1025}, {What::Polygon, 1 << 20},
+        {What::Polygon, 1 << 30}, {What::Polygon, std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases) {
+        TBitmap bitmap;
+        bitmap.Width = 64;
+        bitmap.Height = 48;
+        TCanvas* canvas = bitmap.Canvas();
+        canvas->Pen->Width = c.width;
+        canvas->Pen->Color = RGB(212, 40, 20);
+        canvas->Brush->Color = RGB(232, 50, 200);
+        // Twice: the second drawing of a shape that is kept comes from its runs.
+        for (int time = 0; time < 2; ++time) {
+            switch (c.what) {
+            case What::Polygon:
+                canvas->Polygon({Point(10, 10), Point(50, 12), Point(30, 40)});
+                break;
+            case What::Line:
+                canvas->MoveTo(10, 10);
+                canvas->LineTo(50, 40);
+                break;
+            case What::Ellipse:
+                canvas->Ellipse(10, 10, 50, 40);
+                break;
+            }
+        }
+        int pen = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) pen += canvas->Pixel(x, y) == RGB(212, 40, 20);
+        }
+        EXPECT_EQ(pen, 64 * 48) << "shape " << int(c.what) << ", pen width " << c.width;
+    }
+}
+
 TEST_F(Toolkit, FillRectLeavesTheRightAndBottomEdgesOut) {
     TBitmap bitmap;
     bitmap.Width = 20;
