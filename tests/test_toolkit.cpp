@@ -3,11 +3,13 @@
 // drawing, message boxes, sounds and web pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -939,28 +941,86 @@ TEST_F(Toolkit, PolygonIsFilledWithTheBrushAndOutlinedWithThePen) {
 }
 
 // The first drawing of a shape, the same shape drawn again elsewhere (the
-// canvas keeps shapes it has met before) and drawn again past the edges
-// cover the same pixels, moved along.
+// canvas keeps shapes it has met before and draws them again from their
+// kept runs) and drawn again past the edges cover the same pixels, moved
+// along: those of the shape drawn whole on a larger bitmap, cut at the
+// edges, with no pixel written outside the bitmap (a pixel written past
+// the right edge lands at the left of the row below; past the last row,
+// outside the picture, where the sanitizer build sees it).
 TEST_F(Toolkit, AShapeCoversTheSamePixelsWhereverItIsDrawnAndIsClippedAtTheEdges) {
     const std::vector<TPoint> cell{Point(16, 0), Point(32, 0), Point(48, 24),
                                    Point(32, 48), Point(16, 48), Point(0, 24)};
-    enum class What { Cell, Line, Ellipse };
-    const struct {
+    enum class What { Cell, Box, Line, Ellipse };
+    struct Shape {
         What what;
         int width;
-        TPoint size;  // the line's end, or the ellipse's size
-    } shapes[] = {
+        TPoint size;  // the box's size, the line's end, or the ellipse's size
+    };
+    // Shapes of these sizes are drawn by this test only, each by one row:
+    // a row's first drawing is the shape's first.
+    // Drawn first inside the bitmap, at (40, 40).
+    const Shape inside[] = {
         {What::Cell, 1, {}},
         {What::Cell, 3, {}},
         {What::Cell, 4, {}},
-        {What::Line, 9, {37, -23}},   // shapes of these sizes are drawn by this test only
+        {What::Line, 9, {37, -23}},
         {What::Line, 24, {0, 41}},
         {What::Line, 7, {-29, 13}},
         {What::Ellipse, 4, {21, 17}},
         {What::Ellipse, 1, {31, 29}},
         {What::Ellipse, 9, {23, 23}},
     };
-    auto draw = [&](TBitmap& b, int dx, int dy, const auto& shape) {
+    // Drawn first over the right or the bottom edge, at `at`, where the
+    // shape's last column and row lie `reach` past the bitmap's last ones
+    // (0: it ends exactly at the edge, 1: one pixel past, below 0: inside).
+    const struct {
+        Shape shape;
+        TPoint at;
+        TPoint reach;
+    } overEdges[] = {
+        {{What::Line, 3, {30, 0}}, {69, 98}, {1, 0}},  // square ends: its last row reaches its last column
+        {{What::Line, 11, {33, 0}}, {61, 54}, {0, -40}},
+        {{What::Line, 12, {34, 5}}, {61, 49}, {1, -40}},
+        {{What::Line, 13, {35, -6}}, {64, 53}, {6, -40}},
+        {{What::Line, 5, {-20, 30}}, {57, 67}, {-40, 0}},
+        {{What::Line, 6, {25, 31}}, {32, 67}, {-40, 1}},
+        {{What::Line, 15, {27, 19}}, {66, 73}, {1, 0}},
+        {{What::Line, 8, {40, 28}}, {63, 77}, {7, 9}},
+        {{What::Ellipse, 3, {27, 21}}, {92, 58}, {0, -40}},
+        {{What::Ellipse, 6, {30, 25}}, {88, 53}, {1, -40}},
+        {{What::Ellipse, 2, {19, 33}}, {60, 86}, {-40, 0}},
+        {{What::Ellipse, 7, {26, 24}}, {51, 94}, {-40, 1}},
+        {{What::Ellipse, 5, {35, 29}}, {83, 90}, {0, 1}},
+        {{What::Ellipse, 10, {33, 37}}, {83, 78}, {1, 0}},
+        {{What::Ellipse, 8, {28, 32}}, {95, 93}, {6, 8}},
+        {{What::Box, 3, {30, 20}}, {89, 98}, {1, 0}},
+        {{What::Box, 2, {24, 28}}, {95, 92}, {0, 1}},
+        {{What::Box, 1, {26, 18}}, {95, 102}, {2, 1}},
+        {{What::Cell, 1, {}}, {72, 72}, {1, 1}},
+        {{What::Cell, 5, {}}, {70, 69}, {1, 0}},
+        {{What::Cell, 2, {}}, {71, 72}, {0, 1}},
+        {{What::Cell, 6, {}}, {74, 72}, {5, 3}},
+    };
+    // Where every shape is drawn again, from its kept runs: over the right
+    // and the bottom edges (by `reach` as above; Mid: in the middle across
+    // that edge), first over the bottom-right corner, where a row that
+    // overflows runs past the end of the picture; then where it was drawn
+    // first, inside, and over the left and top edges.
+    constexpr int Mid = std::numeric_limits<int>::min();
+    const TPoint againReach[] = {{1, 0},   {0, 1},   {1, 1},   {0, 0},   {6, 5},   {0, Mid},
+                                 {1, Mid}, {4, Mid}, {Mid, 0}, {Mid, 1}, {Mid, 4}};
+    const TPoint againAt[] = {{30, 35}, {-10, -15}};
+    constexpr int Size = 120;  // the bitmaps drawn on
+    // The reference: the shape drawn whole at (Origin, Origin) on a bitmap
+    // of Whole by Whole pixels.
+    constexpr int Whole = 240;
+    constexpr int Origin = 80;
+
+    auto sized = [](TBitmap& b, int size) {
+        b.Width = size;
+        b.Height = size;
+    };
+    auto draw = [&](TBitmap& b, TPoint at, const Shape& shape) {
         TCanvas* c = b.Canvas();
         c->Pen->Width = shape.width;
         c->Pen->Color = RGB(64, 224, 64);
@@ -968,38 +1028,92 @@ TEST_F(Toolkit, AShapeCoversTheSamePixelsWhereverItIsDrawnAndIsClippedAtTheEdges
         switch (shape.what) {
         case What::Cell: {
             std::vector<TPoint> moved;
-            for (TPoint p : cell) moved.push_back(Point(p.x + dx, p.y + dy));
+            for (TPoint p : cell) moved.push_back(Point(p.x + at.x, p.y + at.y));
             c->Polygon(moved);
             break;
         }
+        case What::Box:
+            c->Polygon({at, Point(at.x + shape.size.x, at.y), Point(at.x + shape.size.x, at.y + shape.size.y),
+                        Point(at.x, at.y + shape.size.y)});
+            break;
         case What::Line:
-            c->MoveTo(dx + 20, dy + 20);
-            c->LineTo(dx + 20 + shape.size.x, dy + 20 + shape.size.y);
+            c->MoveTo(at.x + 20, at.y + 20);
+            c->LineTo(at.x + 20 + shape.size.x, at.y + 20 + shape.size.y);
             break;
         case What::Ellipse:
-            c->Ellipse(dx, dy, dx + shape.size.x, dy + shape.size.y);
+            c->Ellipse(at.x, at.y, at.x + shape.size.x, at.y + shape.size.y);
             break;
         }
     };
-    for (const auto& shape : shapes) {
-        TBitmap first, again, clipped;
-        for (TBitmap* b : {&first, &again, &clipped}) {
-            b->Width = 120;
-            b->Height = 120;
-        }
-        draw(first, 40, 40, shape);
-        draw(again, 30, 35, shape);
-        draw(clipped, -10, -15, shape);
-        for (int y = 0; y < 110; ++y) {
-            for (int x = 0; x < 110; ++x) {
-                const TColor moved = x + 10 < 120 && y + 5 < 120 ? first.Canvas()->Pixel(x + 10, y + 5) : clWhite;
-                ASSERT_EQ(again.Canvas()->Pixel(x, y), moved) << "shape " << &shape - shapes << " at " << x << "," << y;
-                if (x + 50 < 120 && y + 55 < 120) {
-                    ASSERT_EQ(clipped.Canvas()->Pixel(x, y), first.Canvas()->Pixel(x + 50, y + 55))
-                        << "shape " << &shape - shapes << " at " << x << "," << y;
+    // The first pixel of `drawn` (the shape drawn at `at`) that differs
+    // from the reference, or "".
+    auto mismatch = [&](const TBitmap& drawn, TPoint at, const TBitmap& whole) -> std::string {
+        for (int y = 0; y < Size; ++y) {
+            for (int x = 0; x < Size; ++x) {
+                const int wx = x - at.x + Origin;
+                const int wy = y - at.y + Origin;
+                const bool in = wx >= 0 && wy >= 0 && wx < Whole && wy < Whole;
+                const TColor want = in ? whole.Canvas()->Pixel(wx, wy) : clWhite;
+                const TColor got = drawn.Canvas()->Pixel(x, y);
+                if (got != want) {
+                    return "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " +
+                           std::to_string(got) + ", not " + std::to_string(want);
                 }
             }
         }
+        return "";
+    };
+    // Each shape up to its first fault, so that every shape is drawn at the
+    // bottom-right corner.
+    auto check = [&](const Shape& shape, TPoint firstAt, const TPoint* firstReach, const std::string& name) {
+        TBitmap first;
+        sized(first, Size);
+        draw(first, firstAt, shape);
+        TBitmap whole;
+        sized(whole, Whole);
+        draw(whole, Point(Origin, Origin), shape);
+        // The shape's bounds on the reference, which holds it whole.
+        int left = Whole, top = Whole, right = -1, bottom = -1;
+        for (int y = 0; y < Whole; ++y) {
+            for (int x = 0; x < Whole; ++x) {
+                if (whole.Canvas()->Pixel(x, y) == clWhite) continue;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+        ASSERT_TRUE(left > 0 && top > 0 && right < Whole - 1 && bottom < Whole - 1) << name;
+        left -= Origin;
+        top -= Origin;
+        right -= Origin;
+        bottom -= Origin;
+        if (firstReach) {
+            const int reachX = firstAt.x + right - (Size - 1);
+            const int reachY = firstAt.y + bottom - (Size - 1);
+            ASSERT_TRUE(reachX == firstReach->x && reachY == firstReach->y)
+                << name << ": the first drawing reaches " << reachX << "," << reachY;
+        }
+        ASSERT_EQ(mismatch(first, firstAt, whole), "") << name << ", first drawn at " << firstAt.x << "," << firstAt.y;
+        std::vector<TPoint> places;
+        for (TPoint r : againReach) {
+            places.push_back(Point(r.x == Mid ? (Size - 1 - left - right) / 2 : Size - 1 + r.x - right,
+                                   r.y == Mid ? (Size - 1 - top - bottom) / 2 : Size - 1 + r.y - bottom));
+        }
+        places.push_back(firstAt);
+        places.insert(places.end(), std::begin(againAt), std::end(againAt));
+        for (TPoint at : places) {
+            TBitmap again;
+            sized(again, Size);
+            draw(again, at, shape);
+            ASSERT_EQ(mismatch(again, at, whole), "") << name << ", drawn again at " << at.x << "," << at.y;
+        }
+    };
+    for (const Shape& shape : inside) {
+        check(shape, Point(40, 40), nullptr, "shape " + std::to_string(&shape - inside));
+    }
+    for (const auto& row : overEdges) {
+        check(row.shape, row.at, &row.reach, "shape over the edges " + std::to_string(&row - overEdges));
     }
 }
 
@@ -1046,6 +1160,54 @@ TEST_F(Toolkit, LinesHaveThePensWidthAndEllipsesAreOutlinedAndFilled) {
     EXPECT_EQ(c->Pixel(109, 150), clBlack);
     EXPECT_EQ(c->Pixel(110, 150), clWhite);
     EXPECT_EQ(c->Pixel(105, 149), clWhite);
+}
+
+// A pen wider than a kept shape's (1024 pixels) draws the shape where it
+// lies, row by row of the bitmap, a polygon's as a line's and an
+// ellipse's: in time and memory of the bitmap, not of the pen. A pen that
+// wide covers the whole bitmap.
+TEST_F(Toolkit, APenTooWideToKeepCoversTheBitmapWhateverTheShape) {
+    enum class What { Polygon, Line, Ellipse };
+    const struct {
+        What what;
+        int width;
+    } cases[] = {
+        {What::Line, 1024},    {What::Line, 1025},    {What::Line, 1 << 20},
+        {What::Line, 1 << 30}, {What::Line, std::numeric_limits<int>::max()},
+        {What::Ellipse, 1024}, {What::Ellipse, 1025}, {What::Ellipse, 1 << 20},
+        {What::Ellipse, 1 << 30}, {What::Ellipse, std::numeric_limits<int>::max()},
+        {What::Polygon, 1024}, {What::Polygon, 1025}, {What::Polygon, 1 << 20},
+        {What::Polygon, 1 << 30}, {What::Polygon, std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases) {
+        TBitmap bitmap;
+        bitmap.Width = 64;
+        bitmap.Height = 48;
+        TCanvas* canvas = bitmap.Canvas();
+        canvas->Pen->Width = c.width;
+        canvas->Pen->Color = RGB(212, 40, 20);
+        canvas->Brush->Color = RGB(232, 50, 200);
+        // Twice: the second drawing of a shape that is kept comes from its runs.
+        for (int time = 0; time < 2; ++time) {
+            switch (c.what) {
+            case What::Polygon:
+                canvas->Polygon({Point(10, 10), Point(50, 12), Point(30, 40)});
+                break;
+            case What::Line:
+                canvas->MoveTo(10, 10);
+                canvas->LineTo(50, 40);
+                break;
+            case What::Ellipse:
+                canvas->Ellipse(10, 10, 50, 40);
+                break;
+            }
+        }
+        int pen = 0;
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) pen += canvas->Pixel(x, y) == RGB(212, 40, 20);
+        }
+        EXPECT_EQ(pen, 64 * 48) << "shape " << int(c.what) << ", pen width " << c.width;
+    }
 }
 
 TEST_F(Toolkit, FillRectLeavesTheRightAndBottomEdgesOut) {

@@ -229,8 +229,8 @@ void EllipseSpans(int l, int t, int r, int b, int penWidth, int ylo, int yhi, Si
     const double bb = (b - t) / 2.0;
     const double ao = a + (w - 1) / 2.0;
     const double bo = bb + (w - 1) / 2.0;
-    const double ai = a - (w + 1) / 2.0;
-    const double bi = bb - (w + 1) / 2.0;
+    const double ai = a - (w + 1.0) / 2;
+    const double bi = bb - (w + 1.0) / 2;
     int first = std::max(ylo, Floor(cy - bo - 1));
     int last = std::min(yhi, Ceil(cy + bo + 1));
     for (int py = first; py <= last; ++py) {
@@ -266,14 +266,20 @@ void EllipseSpans(int l, int t, int r, int b, int penWidth, int ylo, int yhi, Si
 // each pixel of the shape once, in the colour it ends with (pen or brush),
 // per row from left to right. Drawing one is filling its runs.
 
-// Coordinates and sizes up to which a shape is drawn relative to its
-// origin; anything larger (only damaged positions bring such) is drawn
-// where it lies, clipped as it goes.
+// Coordinates, sizes and pen widths up to which a shape is drawn relative
+// to its origin; anything larger (only damaged positions bring such
+// coordinates and sizes) is drawn where it lies, clipped as it goes.
 constexpr int ShapeExtent = 1024;
 constexpr int ShapePlace = 1 << 24;
 
 bool Placeable(std::int64_t x, std::int64_t y) {
     return x >= -ShapePlace && x <= ShapePlace && y >= -ShapePlace && y <= ShapePlace;
+}
+
+// Whether a shape that spans w by h pixels before its pen, drawn with a
+// pen of the width, is small enough to be kept.
+bool Keepable(std::int64_t w, std::int64_t h, int penWidth) {
+    return w <= ShapeExtent && h <= ShapeExtent && penWidth <= ShapeExtent;
 }
 
 struct Run {
@@ -421,9 +427,7 @@ void DrawShape(const Surface& s, const std::vector<int>& key, int ox, int oy, st
 bool WideLineShape(const Surface& s, int x0, int y0, int x1, int y1, int width, std::uint32_t color) {
     const std::int64_t dx = std::int64_t(x1) - x0;
     const std::int64_t dy = std::int64_t(y1) - y0;
-    if (!Placeable(x0, y0) || std::llabs(dx) > ShapeExtent || std::llabs(dy) > ShapeExtent || width > ShapeExtent) {
-        return false;
-    }
+    if (!Placeable(x0, y0) || !Keepable(std::llabs(dx), std::llabs(dy), width)) return false;
     const int ddx = int(dx), ddy = int(dy);
     thread_local std::vector<int> key(4);
     key.assign({1, ddx, ddy, width});
@@ -456,7 +460,7 @@ void Polygon(QImage& img, const TPoint* pts, std::size_t n, int penWidth, std::u
             miny = std::min(miny, pts[i].y);
             maxy = std::max(maxy, pts[i].y);
         }
-        if (std::int64_t(maxx) - minx <= ShapeExtent && std::int64_t(maxy) - miny <= ShapeExtent) {
+        if (Keepable(std::int64_t(maxx) - minx, std::int64_t(maxy) - miny, penWidth)) {
             // The fill, then the outline's edges, relative to the first corner.
             const int ox = pts[0].x;
             const int oy = pts[0].y;
@@ -515,7 +519,7 @@ void Ellipse(QImage& img, int l, int t, int r, int b, int penWidth, std::uint32_
     if (r == l || b == t) return;
     const std::int64_t w = std::int64_t(r) - l;
     const std::int64_t h = std::int64_t(b) - t;
-    if (Placeable(l, t) && w <= ShapeExtent && h <= ShapeExtent && penWidth <= ShapeExtent) {
+    if (Placeable(l, t) && Keepable(w, h, penWidth)) {
         thread_local std::vector<int> key(4);
         key.assign({3, int(w), int(h), penWidth});
         DrawShape(s, key, l, t, pen, brush, false, [&](auto&& sink) {
