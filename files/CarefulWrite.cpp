@@ -117,16 +117,10 @@ int ResolveTarget(const std::string& fileName, std::string& target, bool& throug
     return ELOOP;
 }
 
-// Whether the open file is the one that was checked.
-bool IsCheckedFile(int fd, const struct stat& checked) {
-    struct stat now {};
-    return ::fstat(fd, &now) == 0 && now.st_dev == checked.st_dev && now.st_ino == checked.st_ino &&
-           (now.st_mode & S_IFMT) == (checked.st_mode & S_IFMT);
-}
-
-// Opens the checked file by its name, without following a link. Fills
-// `failure` when it is not to be written.
-int OpenChecked(const std::string& target, int flags, const struct stat& checked,
+// Opens the checked file by its name, without following a link, and
+// looks at it (`opened`): it must be the very file that was checked.
+// Fills `failure` when it is not to be written.
+int OpenChecked(const std::string& target, int flags, const struct stat& checked, struct stat& opened,
                 std::optional<WriteResult>& failure) {
     int fd = ::open(target.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -134,9 +128,14 @@ int OpenChecked(const std::string& target, int flags, const struct stat& checked
         failure = errno == ENOENT || errno == ELOOP ? Changed() : NotWritten(errno);
         return -1;
     }
-    if (!IsCheckedFile(fd, checked)) {
-        ::close(fd);
+    if (::fstat(fd, &opened) != 0) {
+        failure = NotWritten(errno);
+    } else if (opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino ||
+               (opened.st_mode & S_IFMT) != (checked.st_mode & S_IFMT)) {
         failure = Changed();
+    }
+    if (failure) {
+        ::close(fd);
         return -1;
     }
     return fd;
@@ -148,7 +147,8 @@ int OpenChecked(const std::string& target, int flags, const struct stat& checked
 WriteResult WriteToDevice(const std::string& target, const struct stat& checked,
                           std::span<const std::uint8_t> bytes) {
     std::optional<WriteResult> failure;
-    FileDescriptor fd(OpenChecked(target, O_WRONLY, checked, failure));
+    struct stat opened {};
+    FileDescriptor fd(OpenChecked(target, O_WRONLY, checked, opened, failure));
     if (failure) return *failure;
     if (int error = WriteAllAt(fd.Get(), bytes, -1)) return NotWritten(error);
     // Devices that hold nothing to flush say so with EINVAL or EROFS.
@@ -179,11 +179,10 @@ WriteResult FailedInPlace(int error, int fd, std::span<const std::uint8_t> old, 
 WriteResult OverwriteInPlace(const std::string& target, const struct stat& checked,
                              std::span<const std::uint8_t> bytes) {
     std::optional<WriteResult> failure;
-    FileDescriptor fd(OpenChecked(target, O_RDWR, checked, failure));
+    struct stat opened {};
+    FileDescriptor fd(OpenChecked(target, O_RDWR, checked, opened, failure));
     if (failure) return *failure;
-    struct stat now {};
-    if (::fstat(fd.Get(), &now) != 0) return NotWritten(errno);
-    const off_t oldLength = now.st_size;
+    const off_t oldLength = opened.st_size;
     std::vector<std::uint8_t> old(std::min<std::uint64_t>(std::uint64_t(oldLength), bytes.size()));
     if (int error = ReadStart(fd.Get(), old)) return NotWritten(error);
 
