@@ -1,6 +1,8 @@
 // Saving a game over a file that has a second link, which writes it in
 // place: the pause of one save and the process's peak memory, for an old
-// file of a saved game's length and for a long, sparse one (1 GiB).
+// file of a saved game's length and for a long, sparse one (1 GiB). And
+// the usual save, which replaces a file of one link that carries an
+// extended attribute.
 //
 // Run one case per process to read its own peak memory:
 //   bench_saving --benchmark_filter=/1024/
@@ -8,6 +10,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -51,6 +54,37 @@ void SaveOverAFileWithTwoLinks(benchmark::State& state) {
     ::rmdir(folder);
 }
 BENCHMARK(SaveOverAFileWithTwoLinks)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void SaveReplacingAFileWithAnAttribute(benchmark::State& state) {
+    char folder[] = "/tmp/varnix-bench-saving-XXXXXX";
+    if (!::mkdtemp(folder)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const std::string path = std::string(folder) + "/game.vnx";
+    auto game = std::make_unique<varnix::GameState>();
+    game->RollNumber = 2;
+    if (!varnix::SaveSavedGame(path, *game).Ok) {
+        state.SkipWithError("cannot prepare the file");
+        return;
+    }
+    const char note[] = "kept";
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A replacement that drops the attribute leaves the next one to set it again.
+        if (::setxattr(path.c_str(), "user.varnix.bench", note, sizeof note, 0) != 0)
+            state.SkipWithError("the file system takes no user attributes");
+        state.ResumeTiming();
+        if (!varnix::SaveSavedGame(path, *game).Ok) state.SkipWithError("the save failed");
+    }
+    state.counters["attribute_kept"] = ::getxattr(path.c_str(), "user.varnix.bench", nullptr, 0) > 0 ? 1 : 0;
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}
+BENCHMARK(SaveReplacingAFileWithAnAttribute)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -29,7 +29,9 @@ String NotOpenedMessage(const String& fileName, const varnix::SavedGameResult& r
 }
 
 // Why a command stopped, from the exception being handled, in plain words.
-std::string StoppedReason() {
+// Nothing here allocates: the words stay valid while the exception is
+// being handled.
+const char* StoppedReason() noexcept {
     try {
         throw;
     } catch (const std::bad_alloc&) {
@@ -41,36 +43,52 @@ std::string StoppedReason() {
     }
 }
 
+// Keeps the computer player idle for as long as it lives, and then puts
+// the pause back as it found it (a Save inside Save As leaves it to Save
+// As to let the computer go).
+class ComputerIdle {
+public:
+    explicit ComputerIdle(bool& paused) noexcept : paused_(paused), before_(paused) { paused_ = true; }
+    ~ComputerIdle() { paused_ = before_; }
+    ComputerIdle(const ComputerIdle&) = delete;
+    ComputerIdle& operator=(const ComputerIdle&) = delete;
+
+private:
+    bool& paused_;
+    const bool before_;
+};
+
 // Runs a File command with the computer player idle, and lets it go on
-// every way out. Whatever the command throws (running out of memory too)
-// ends in a message box here, "<what>: <why>.", never in the message loop.
+// every way out, however short of memory. Whatever the command throws
+// (running out of memory too) ends here in the message box
+// "<stopped>: <why>.", never in the message loop. The command may change
+// `stopped` as it goes, to say what a failure from then on means.
 template <typename Command>
-void AsFileCommand(TForm1& form, const char* what, Command&& command) {
-    form.ComputerPaused = true;
+void AsFileCommand(TForm1& form, const char* stopped, Command&& command) {
+    const ComputerIdle idle(form.ComputerPaused);
     try {
-        command();
+        command(stopped);
     } catch (...) {
-        const std::string reason = StoppedReason();
+        const char* reason = StoppedReason();
         try {
-            ShowMessage(std::string(what) + " did not finish: " + reason + ".");
+            ShowMessage(std::string(stopped) + ": " + reason + ".");
         } catch (...) {
             // Not even the box could be shown; the game goes on as it is.
         }
     }
-    form.ComputerPaused = false;
 }
 
 }  // namespace
 
 void TForm1::New1Click(TObject*) {
-    AsFileCommand(*this, "Starting a new game", [this] {
+    AsFileCommand(*this, "Starting a new game did not finish", [this](const char*&) {
         if (GameState.Modified && !ConfirmDiscard()) return;
         NewGame();
     });
 }
 
 void TForm1::SaveAs1Click(TObject*) {
-    AsFileCommand(*this, "Saving the game", [this] {
+    AsFileCommand(*this, "Saving the game did not finish", [this](const char*&) {
         if (!SaveDlg->Execute()) return;
         FileName = SaveDlg->FileName;
         Save1Click(this);
@@ -82,13 +100,15 @@ void TForm1::Save1Click(TObject*) {
         SaveAs1Click(this);
         return;
     }
-    AsFileCommand(*this, "Saving the game", [this] {
+    AsFileCommand(*this, "Saving the game did not finish", [this](const char*& stopped) {
         // The game counts as saved only once the whole file is on disk; a
         // failed save leaves the file that was there as it was, or says
         // what it holds (see WriteFileCarefully for how).
         varnix::SavedGameResult saved = varnix::SaveSavedGame(FileName, GameState);
         if (saved.Ok) {
+            // Saved, whatever the notice does.
             GameState.Modified = false;
+            stopped = "The game was saved, but the notice could not be shown";
             ShowMessage("Saved as: " + FileName);
         } else {
             ShowMessage("The game was not saved to " + FileName + ": " + saved.Reason + ".");
@@ -97,7 +117,7 @@ void TForm1::Save1Click(TObject*) {
 }
 
 void TForm1::Open1Click(TObject*) {
-    AsFileCommand(*this, "Opening a game", [this] {
+    AsFileCommand(*this, "Opening a game did not finish", [this](const char*&) {
         if (GameState.Modified && !ConfirmDiscard()) return;
         if (OpenDlg->Execute()) {
             String chosen = OpenDlg->FileName;

@@ -15,6 +15,7 @@
 #include "engine/rules/GameState.h"
 #include "support/FileFaults.h"
 #include "support/Harness.h"
+#include "support/MemoryFaults.h"
 #include "support/SavedGames.h"
 
 namespace {
@@ -815,13 +816,14 @@ TEST_F(FileMenuTest, ACommandThatStopsSaysWhyAndLetsTheComputerGo) {
         {"Save", F().Save1,
          [&] {
              F().FileName = dir.File("game.vnx");
-             // The notice "Saved as: " is where it stops.
+             // The notice "Saved as: " is where it stops, once the file
+             // is written: the game is saved.
              script.OnMessage = [this](const headless::MessageBoxRecord&) {
                  script.OnMessage = nullptr;
                  throw std::bad_alloc();
              };
          },
-         "Saving the game did not finish: there is not enough memory."},
+         "The game was saved, but the notice could not be shown: there is not enough memory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -834,6 +836,70 @@ TEST_F(FileMenuTest, ACommandThatStopsSaysWhyAndLetsTheComputerGo) {
         EXPECT_EQ(shown.back().Text, c.Text);
         EXPECT_EQ(shown.size(), std::string(c.Name) == "Save" ? 2u : 1u);
         EXPECT_FALSE(F().ComputerPaused);
+        EXPECT_EQ(S().Modified, std::string(c.Name) == "New") << "only a saved game counts as saved";
+        script.Install();
+    }
+}
+
+// When memory stays short after a dialog ran out of it, not even the box
+// can be built: the command still ends, and the computer is let go.
+TEST_F(FileMenuTest, ACommandShortOfMemoryStillLetsTheComputerGo) {
+    auto runOutOfMemory = [] {
+        memoryfaults::FailAllocations(3);
+        throw std::bad_alloc();
+    };
+    auto failingFileDialog = [&] {
+        headless::SetFileDialogHandler([=](TOpenDialog&) -> std::optional<String> {
+            runOutOfMemory();
+            return std::nullopt;
+        });
+    };
+    bool pausedDuringTheNotice = false;
+    auto failingNotice = [&] {
+        script.OnMessage = [&, this](const headless::MessageBoxRecord&) {
+            pausedDuringTheNotice = F().ComputerPaused;
+            auto fail = runOutOfMemory;
+            script.OnMessage = nullptr;  // this handler is gone from here on
+            fail();
+        };
+    };
+    struct Case {
+        const char* Name;
+        TMenuItem* Item;
+        std::function<void()> Arrange;
+    } cases[] = {
+        {"New", F().New1,
+         [&] {
+             S().Modified = true;
+             headless::SetModalHandler([=](TForm&) { runOutOfMemory(); });
+         }},
+        {"Open", F().Open1, failingFileDialog},
+        {"SaveAs", F().SaveAs1, failingFileDialog},
+        {"Save", F().Save1,
+         [&] {
+             F().FileName = dir.File("game.vnx");
+             failingNotice();
+         }},
+        // The Save that Save As runs keeps the computer idle until Save As
+        // ends.
+        {"SaveInsideSaveAs", F().SaveAs1,
+         [&] {
+             F().FileName = "";
+             script.FileAnswers.push_back(dir.File("other.vnx"));
+             failingNotice();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        pausedDuringTheNotice = false;
+        S().Modified = false;
+        c.Arrange();
+        EXPECT_TRUE(headless::UserMenu(c.Item));
+        memoryfaults::Clear();
+        EXPECT_FALSE(F().ComputerPaused);
+        if (std::string(c.Name).rfind("Save", 0) == 0 && std::string(c.Name) != "SaveAs") {
+            EXPECT_TRUE(pausedDuringTheNotice);
+        }
         script.Install();
     }
 }
