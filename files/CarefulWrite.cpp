@@ -185,7 +185,7 @@ std::optional<WriteResult> ResolveTarget(const std::string& fileName, std::strin
     std::vector<std::string> rest;
     PushParts(fileName, rest);
     // A name that ends in a slash names a folder.
-    bool folder = fileName.back() == '/';
+    bool wantsFolder = fileName.back() == '/';
     // The folders walked so far, none of them a link.
     std::string walked = fileName[0] == '/' ? "/" : "";
     int links = 0;
@@ -197,13 +197,14 @@ std::optional<WriteResult> ResolveTarget(const std::string& fileName, std::strin
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {
             if (errno == ENOENT && last) {
-                if (folder) return NotWritten(EISDIR);
+                if (wantsFolder) return NotWritten(EISDIR);
                 target = path;  // a new file
                 return std::nullopt;
             }
-            WriteResult failed = NotWritten(errno);
+            const int error = errno;
+            WriteResult failed = NotWritten(error);
             // A missing folder on the way to where a link points.
-            failed.ThroughLinkToNewFile = errno == ENOENT && throughLink;
+            failed.ThroughLinkToNewFile = error == ENOENT && throughLink;
             return failed;
         }
         if (S_ISLNK(info.st_mode)) {
@@ -219,12 +220,12 @@ std::optional<WriteResult> ResolveTarget(const std::string& fileName, std::strin
             if (link[0] == '/') walked = "/";
             if (last) {
                 throughLink = true;
-                folder = folder || link[std::size_t(n) - 1] == '/';
+                wantsFolder = wantsFolder || link[std::size_t(n) - 1] == '/';
             }
             PushParts(std::string(link.data(), std::size_t(n)), rest);
             continue;
         }
-        if (last && !folder) {
+        if (last && !wantsFolder) {
             target = path;
             return std::nullopt;
         }
