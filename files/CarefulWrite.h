@@ -45,7 +45,7 @@ enum class WriteOutcome {
 
 struct WriteResult {
     WriteOutcome Outcome = WriteOutcome::NotWritten;
-    int Error = 0;         // the system's error (errno), 0 when Written or Changed
+    int Error = 0;         // the system's error (errno), 0 when Written, Changed or ForeignLink
     int PutBackError = 0;  // with PutBackFailed
     // The name was a symbolic link to a file that did not exist yet; the
     // file was to be made where the link points.
