@@ -16,11 +16,13 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
-    // Closes now; returns 0 or the error of the close.
+    // Closes now; returns 0 or the error of the close. An interrupted
+    // close is no error: Linux has closed the descriptor all the same, and
+    // what was written to it is not lost.
     int Close() {
         int fd = fd_;
         fd_ = -1;
-        if (fd >= 0 && ::close(fd) != 0) return errno;
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return errno;
         return 0;
     }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -42,6 +43,7 @@ std::string SystemReason(int error, Access access) {
     case EBUSY:
     case ETXTBSY: return "the file is in use";
     case EIO: return writing ? "the disk could not be written" : "the disk could not be read";
+    case EPIPE: return "the program reading it closed it";
     default: return std::strerror(error);
     }
 }
@@ -88,8 +90,40 @@ int ReadUpTo(int fd, std::size_t limit, std::vector<std::uint8_t>& bytes) {
     return 0;
 }
 
-// Why a save did not happen, and what the file holds when it is no longer
-// as it was.
+// "10 seconds", "1 second", "0.2 seconds".
+std::string Seconds(std::chrono::milliseconds wait) {
+    const auto ms = wait.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        text += "." + fraction;
+    }
+    return text + (ms == 1000 ? " second" : " seconds");
+}
+
+// What a pipe or a device took before it stopped.
+std::string StoppedReason(const WriteResult& written) {
+    const std::string game = " of the " + WithThousands(SavedGameSize) + " bytes";
+    std::string text = written.Pipe ? "it is a pipe, and the program reading it took " : "it is a device, and it took ";
+    if (written.Error != ETIMEDOUT)
+        return text + WithThousands(std::int64_t(written.Taken)) + game + " and then stopped (" +
+               SystemReason(written.Error, Access::Writing) + ")";
+    if (written.Taken == 0) return text + "none" + game + " for " + Seconds(written.Waited);
+    return text + WithThousands(std::int64_t(written.Taken)) + game + " and then no more for " +
+           Seconds(written.Waited);
+}
+
+}  // namespace
+
+std::string WithThousands(std::int64_t value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (std::ptrdiff_t at = std::ptrdiff_t(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(std::size_t(at), 1, ',');
+    if (value < 0) digits.insert(0, 1, '-');
+    return digits;
+}
+
 std::string NotSavedReason(const WriteResult& written) {
     const std::string why = SystemReason(written.Error, Access::Writing);
     switch (written.Outcome) {
@@ -102,20 +136,15 @@ std::string NotSavedReason(const WriteResult& written) {
                "), so it holds the new game followed by the rest of the old file";
     case WriteOutcome::NotFlushed:
         return "the file holds the new game, but it could not be flushed to the disk (" + why + ")";
+    case WriteOutcome::ForeignLink:
+        return "it is a link that another user made in a shared folder, and it is not followed";
+    case WriteOutcome::Stopped: return StoppedReason(written);
     case WriteOutcome::NotWritten:
     case WriteOutcome::Written: break;
     }
+    if (written.Pipe && written.Error == ENXIO) return "it is a pipe that no program is reading from";
     if (written.ThroughLinkToNewFile) return "it links to a file that does not exist yet, and " + why;
     return why;
-}
-
-}  // namespace
-
-std::string WithThousands(std::int64_t value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (std::ptrdiff_t at = std::ptrdiff_t(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(std::size_t(at), ",");
-    return value < 0 ? "-" + digits : digits;
 }
 
 std::vector<std::uint8_t> EncodeSavedGame(const GameState& state) {

@@ -19,6 +19,8 @@
 
 namespace varnix {
 
+struct WriteResult;
+
 // What kept a save or a load from being done.
 enum class SavedGameProblem {
     None,
@@ -70,9 +72,12 @@ SavedGameResult ReadSavedGameFile(const std::string& fileName, std::vector<std::
 // `state` is left exactly as it was.
 SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state);
 
+// Why a careful write of a game did not save it, and what the file holds
+// when it is no longer as it was (what a pipe or a device took of it).
+std::string NotSavedReason(const WriteResult& written);
+
 // Saves the record's image to the file (EncodeSavedGame, then
-// WriteFileCarefully). A failure's reason says why, and what the file now
-// holds when it is no longer the old game.
+// WriteFileCarefully; the reason is NotSavedReason).
 SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state);
 
 }  // namespace varnix

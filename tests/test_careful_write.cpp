@@ -3,20 +3,27 @@
 // ways (a second link, another owner, a folder the user may not write) is
 // written in place. Either way the file keeps its links, owner and
 // permissions, and a refused write changes nothing. Then what each failing
-// step leaves, with the reason a player is told, and a file swapped for a
-// link while it is being written.
+// step leaves, with the reason a player is told; links followed by the
+// kernel's rule; pipes; extended attributes; and a name that changes while
+// it is being written.
 //
 // The cases of a user other than root need root to prepare the files of
 // two owners; the write itself then runs in a child process switched to an
 // unused user and group, which reports its result through a pipe.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -24,6 +31,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/CarefulWrite.h"
@@ -303,34 +311,408 @@ INSTANTIATE_TEST_SUITE_P(WritingInPlace, FailedStepTest, ::testing::ValuesIn(Fau
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
-// A name swapped for a link between the check and the write
+// Symbolic links, followed as the kernel follows them whatever the system's
+// setting: a link in a folder that is sticky and writable by others (as
+// /tmp) only when it is the user's or the folder owner's. As root with
+// fs.protected_symlinks 0 the system itself would follow every one of them.
 
-TEST(WritingInPlace, AFileSwappedForALinkWhileBeingWrittenIsLeftAlone) {
-    // The old file has a second link (written in place), or is a pipe
-    // (written as it is); just after it was looked at, someone who may
-    // write the folder puts a link to another file in its place.
-    for (bool pipe : {false, true}) {
-        SCOPED_TRACE(pipe ? "a pipe" : "a file with two links");
-        savedgames::TempDir dir;
-        const std::string path = dir.File("game.vnx");
-        const std::string victim = dir.File("victim.vnx");
-        const std::vector<std::uint8_t> kept = Pattern(5000, 3);
-        savedgames::WriteBytes(victim, kept);
-        if (pipe) {
-            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-        } else {
-            savedgames::WriteBytes(path, Pattern(5000, 1));
-            ASSERT_EQ(::link(path.c_str(), dir.File("other.vnx").c_str()), 0);
+constexpr uid_t OtherUser = 4242;
+
+struct LinkCase {
+    const char* Name;
+    mode_t SharedMode;  // of the folder that holds the link
+    uid_t SharedOwner;
+    uid_t LinkOwner;
+    bool ToAFolder;        // the link names the folder of the game: shared/link/game.vnx
+    bool FileExists;       // the game the link leads to
+    bool ThroughOwnLink;   // the name is the user's own link, in a shared folder, to the link
+    bool Followed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.Name; }
+
+class LinkRuleTest : public ::testing::TestWithParam<LinkCase> {
+protected:
+    savedgames::TempDir dir;
+};
+
+TEST_P(LinkRuleTest, FollowsALinkOnlyAsTheKernelWould) {
+    const LinkCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link another owner (lchown)";
+    const std::string home = dir.File("home");
+    const std::string shared = dir.File("shared");
+    const std::string game = home + "/game.vnx";
+    const std::string link = shared + "/link";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    const std::vector<std::uint8_t> old = Pattern(5000, 1);
+    if (c.FileExists) savedgames::WriteBytes(game, old);
+    const std::string linkTo = c.ToAFolder ? home : game;
+    ASSERT_EQ(::symlink(linkTo.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.LinkOwner, c.LinkOwner), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.SharedOwner, c.SharedOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.SharedMode), 0);
+    std::string name = c.ToAFolder ? link + "/game.vnx" : link;
+    if (c.ThroughOwnLink) {
+        const std::string mine = dir.File("also-shared");
+        ASSERT_EQ(::mkdir(mine.c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(mine.c_str(), 01777), 0);
+        ASSERT_EQ(::symlink(name.c_str(), (mine + "/mine").c_str()), 0);
+        name = mine + "/mine";
+    }
+    const std::vector<std::string> homeBefore = savedgames::TempDir::EntriesOf(home);
+    const std::vector<std::uint8_t> bytes = Pattern(varnix::SavedGameSize, 2);
+
+    const varnix::WriteResult written = varnix::WriteFileCarefully(name, bytes);
+
+    const struct stat linkAfter = StatOf(link);
+    EXPECT_TRUE(S_ISLNK(linkAfter.st_mode)) << "the link was replaced";
+    EXPECT_EQ(linkAfter.st_uid, c.LinkOwner);
+    if (c.Followed) {
+        EXPECT_EQ(written.Outcome, varnix::WriteOutcome::Written) << std::strerror(written.Error);
+        EXPECT_TRUE(savedgames::ReadBytes(game) == bytes) << "the file the link leads to was not written";
+        return;
+    }
+    EXPECT_EQ(written.Outcome, varnix::WriteOutcome::ForeignLink) << std::strerror(written.Error);
+    EXPECT_EQ(varnix::NotSavedReason(written),
+              "it is a link that another user made in a shared folder, and it is not followed");
+    EXPECT_EQ(savedgames::TempDir::EntriesOf(home), homeBefore) << "a file was made or lost";
+    if (c.FileExists) {
+        EXPECT_TRUE(savedgames::ReadBytes(game) == old) << "the file the link leads to was written";
+    }
+}
+
+constexpr mode_t Shared = 01777;
+
+const LinkCase LinkCases[] = {
+    // name, folder mode, folder owner, link owner, to a folder, file exists, through own link, followed
+    {"AnotherUsersLinkToAFile", Shared, Root, OtherUser, false, true, false, false},
+    {"AnotherUsersLinkToAFileNotYetMade", Shared, Root, OtherUser, false, false, false, false},
+    {"AnotherUsersLinkToTheFolderOnTheWay", Shared, Root, OtherUser, true, true, false, false},
+    {"TheUsersLinkToAnotherUsersLink", Shared, Root, OtherUser, false, true, true, false},
+    {"TheFolderOwnersLink", Shared, OtherUser, OtherUser, false, true, false, true},
+    {"TheFolderOwnersLinkToAFileNotYetMade", Shared, OtherUser, OtherUser, false, false, false, true},
+    {"TheUsersOwnLink", Shared, OtherUser, Root, false, true, false, true},
+    {"AnotherUsersLinkInAStickyFolderOthersMayNotWrite", 01770, Root, OtherUser, false, true, false, true},
+    {"AnotherUsersLinkInAFolderNotSticky", 0777, Root, OtherUser, false, true, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saving, LinkRuleTest, ::testing::ValuesIn(LinkCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// A named pipe gets the whole game, as fast as its reader takes it
+
+enum class Reader {
+    None,      // nobody has the pipe open for reading
+    Slow,      // reads it all, in small pieces, slower than the pipe holds
+    Stops,     // reads some, then keeps the pipe open without reading
+    GoesAway,  // reads some, then closes the pipe
+};
+
+struct PipeCase {
+    const char* Name;
+    Reader Reads;
+    varnix::WriteOutcome Outcome;
+    int Error;
+    const char* Reason;  // "{}" stands for the bytes it took; "" when written
+};
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.Name; }
+
+// The reading end of a pipe, and a thread reading from it as the case says.
+class PipeReader {
+public:
+    PipeReader(const std::string& path, Reader reads) {
+        if (reads == Reader::None) return;
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd_, 0) << std::strerror(errno);
+        EXPECT_GE(::fcntl(fd_, F_SETPIPE_SZ, 65536), 0);
+        thread_ = std::thread([this, reads] { Read(reads); });
+    }
+    ~PipeReader() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // The bytes it read, and then those still in the pipe.
+    std::vector<std::uint8_t> Arrived() {
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0)
+            while (Take(std::size_t(-1)) > 0) {
+            }
+        return got_;
+    }
+
+private:
+    // Reads up to `most` bytes of those in the pipe: the count, 0 at its
+    // end, -1 when there are none yet.
+    ssize_t Take(std::size_t most) {
+        std::uint8_t piece[4096];
+        ssize_t n = ::read(fd_, piece, std::min(sizeof piece, most));
+        if (n > 0) got_.insert(got_.end(), piece, piece + n);
+        return n;
+    }
+    void Read(Reader reads) {
+        // Nothing to read before the writer's first bytes (no writer reads as the end).
+        struct pollfd first = {fd_, POLLIN, 0};
+        if (::poll(&first, 1, 5000) != 1) return;
+        const std::size_t stopAt = reads == Reader::Slow ? std::size_t(-1) : 10000;
+        while (got_.size() < stopAt && Take(stopAt - got_.size()) != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (reads == Reader::GoesAway) {
+            ::close(fd_);
+            fd_ = -1;
         }
-        filefaults::BeforeAccessCheck(path, [&] {
-            const std::string swap = dir.File("swap");
-            ASSERT_EQ(::symlink(victim.c_str(), swap.c_str()), 0);
-            ASSERT_EQ(::rename(swap.c_str(), path.c_str()), 0);
-        });
+    }
+
+    int fd_ = -1;
+    std::thread thread_;
+    std::vector<std::uint8_t> got_;
+};
+
+class PipeTest : public ::testing::TestWithParam<PipeCase> {
+protected:
+    savedgames::TempDir dir;
+};
+
+TEST_P(PipeTest, GetsTheWholeGameOrSaysHowMuchItTook) {
+    const PipeCase& c = GetParam();
+    const std::string path = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    const std::vector<std::uint8_t> game = Pattern(varnix::SavedGameSize, 2);
+    PipeReader reader(path, c.Reads);
+
+    const varnix::WriteResult written = varnix::WriteFileCarefully(path, game, std::chrono::milliseconds(200));
+
+    // Still running: the reader that went away raised no signal that ends
+    // the program, and none is left waiting or held back.
+    sigset_t pending, blocked;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, nullptr, &blocked), 0);
+    EXPECT_FALSE(::sigismember(&pending, SIGPIPE));
+    EXPECT_FALSE(::sigismember(&blocked, SIGPIPE));
+    EXPECT_EQ(written.Outcome, c.Outcome) << std::strerror(written.Error);
+    EXPECT_EQ(written.Error, c.Error) << std::strerror(written.Error);
+    const std::vector<std::uint8_t> arrived = reader.Arrived();
+    EXPECT_TRUE(std::equal(arrived.begin(), arrived.end(), game.begin())) << "the bytes arrived out of order";
+    if (c.Outcome == varnix::WriteOutcome::Written) {
+        EXPECT_EQ(arrived.size(), game.size());
+        return;
+    }
+    if (c.Reads == Reader::Stops) {
+        EXPECT_EQ(written.Taken, arrived.size()) << "the count is not what the pipe took";
+    }
+    if (c.Reads != Reader::None) {
+        EXPECT_GT(written.Taken, 0u);
+        EXPECT_LT(written.Taken, game.size());
+    }
+    std::string reason = c.Reason;
+    if (std::size_t at = reason.find("{}"); at != std::string::npos)
+        reason.replace(at, 2, varnix::WithThousands(std::int64_t(written.Taken)));
+    EXPECT_EQ(varnix::NotSavedReason(written), reason);
+}
+
+const PipeCase PipeCases[] = {
+    {"ASlowReaderGetsItAll", Reader::Slow, varnix::WriteOutcome::Written, 0, ""},
+    {"NoReaderIsRefusedAtOnce", Reader::None, varnix::WriteOutcome::NotWritten, ENXIO,
+     "it is a pipe that no program is reading from"},
+    {"AReaderThatStopsEndsItAfterTheWait", Reader::Stops, varnix::WriteOutcome::Stopped, ETIMEDOUT,
+     "it is a pipe, and the program reading it took {} of the 139,336 bytes and then no more for 0.2 seconds"},
+    {"AReaderThatGoesAwayIsAnError", Reader::GoesAway, varnix::WriteOutcome::Stopped, EPIPE,
+     "it is a pipe, and the program reading it took {} of the 139,336 bytes and then stopped (the program "
+     "reading it closed it)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saving, PipeTest, ::testing::ValuesIn(PipeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// A replacement keeps the old file's extended attributes; where one cannot
+// be given to the new file, the file is written in place
+
+// An access ACL: the owner rw-, the user 4242 rw-, the group r--, the mask
+// rw-, others r-- (the layout of system.posix_acl_access).
+std::string AclForAnotherUser() {
+    std::string acl;
+    auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) acl += char((value >> (8 * i)) & 0xff);
+    };
+    put(2, 4);  // version
+    const std::uint32_t none = 0xffffffff;
+    const std::uint32_t entries[][3] = {{0x01, 6, none}, {0x02, 6, OtherUser}, {0x04, 4, none},
+                                        {0x10, 6, none}, {0x20, 4, none}};
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(e[2], 4);
+    }
+    return acl;
+}
+
+struct AttributeCase {
+    const char* Name;
+    const char* Attribute;
+    std::string Value;
+    int SetFails;  // the error of every fsetxattr, 0: none
+    Way Expect;
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.Name; }
+
+class AttributeTest : public ::testing::TestWithParam<AttributeCase> {
+protected:
+    void TearDown() override { filefaults::Clear(); }
+    savedgames::TempDir dir;
+};
+
+TEST_P(AttributeTest, KeepsThemOrWritesInPlace) {
+    const AttributeCase& c = GetParam();
+    const std::string path = dir.File("game.vnx");
+    savedgames::WriteBytes(path, Pattern(1000, 1));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    if (::setxattr(path.c_str(), c.Attribute, c.Value.data(), c.Value.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no " << c.Attribute << ": " << std::strerror(errno);
+    const struct stat before = StatOf(path);
+    const std::vector<std::uint8_t> game = Pattern(varnix::SavedGameSize, 2);
+
+    filefaults::FailFsetxattr(c.SetFails);
+    const varnix::WriteResult written = varnix::WriteFileCarefully(path, game);
+    filefaults::Clear();
+
+    ASSERT_EQ(written.Outcome, varnix::WriteOutcome::Written) << std::strerror(written.Error);
+    EXPECT_TRUE(savedgames::ReadBytes(path) == game);
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.Expect == Way::InPlace)
+        << (c.Expect == Way::InPlace ? "replaced by a new file" : "written in place");
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    std::string value(1024, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), c.Attribute, value.data(), value.size());
+    ASSERT_GE(n, 0) << c.Attribute << " was lost: " << std::strerror(errno);
+    value.resize(std::size_t(n));
+    EXPECT_EQ(value, c.Value);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"game.vnx"}) << "a file was left behind";
+}
+
+const AttributeCase AttributeCases[] = {
+    {"AUserAttribute", "user.varnix.note", "shared with the club", 0, Way::Replaced},
+    {"AnAclForAnotherUser", "system.posix_acl_access", AclForAnotherUser(), 0, Way::Replaced},
+    {"OneThatCannotBeSet", "user.varnix.note", "shared with the club", EPERM, Way::InPlace},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saving, AttributeTest, ::testing::ValuesIn(AttributeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// A name that changes between the check and the write: each way of writing
+// notices, and leaves what was put there as it was
+
+enum class Swap { Nothing, Link, File };
+enum class Target {
+    TwoLinks,  // written in place
+    Pipe,      // written as it is
+    OneLink,   // replaced
+    NewName,   // nothing there at the check
+    NewNameWithoutTheFlag,  // and a file system that refuses RENAME_NOREPLACE
+};
+
+struct SwapCase {
+    const char* Name;
+    Swap Puts;
+    Target At;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.Name; }
+
+class SwapTest : public ::testing::TestWithParam<SwapCase> {
+protected:
+    void TearDown() override { filefaults::Clear(); }
+    savedgames::TempDir dir;
+};
+
+TEST_P(SwapTest, WritesNothingOverWhatWasPutThere) {
+    const SwapCase& c = GetParam();
+    const std::string path = dir.File("game.vnx");
+    // The file another program puts in place of the name (File), or that a
+    // link put there names (Link).
+    const std::string other = dir.File("other-program.vnx");
+    const std::vector<std::uint8_t> kept = Pattern(5000, 3);
+    savedgames::WriteBytes(other, kept);
+    const ino_t otherInode = StatOf(other).st_ino;
+    switch (c.At) {
+    case Target::TwoLinks:
+        savedgames::WriteBytes(path, Pattern(5000, 1));
+        ASSERT_EQ(::link(path.c_str(), dir.File("second-link.vnx").c_str()), 0);
+        break;
+    case Target::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    case Target::OneLink: savedgames::WriteBytes(path, Pattern(5000, 1)); break;
+    case Target::NewName: break;
+    case Target::NewNameWithoutTheFlag: filefaults::RefuseRenameFlags(EINVAL); break;
+    }
+    auto swap = [&] {
+        if (c.Puts == Swap::File) {
+            ASSERT_EQ(::rename(other.c_str(), path.c_str()), 0);
+        } else {
+            ASSERT_EQ(::symlink(other.c_str(), dir.File("swap").c_str()), 0);
+            ASSERT_EQ(::rename(dir.File("swap").c_str(), path.c_str()), 0);
+        }
+    };
+    // An existing name is swapped just after it was looked at; for a new
+    // one, a file appears just before the new file is moved there.
+    const bool isNew = c.At == Target::NewName || c.At == Target::NewNameWithoutTheFlag;
+    if (c.Puts != Swap::Nothing) {
+        if (isNew) filefaults::BeforeRename(path, swap);
+        else filefaults::BeforeAccessCheck(path, swap);
+    }
+    const std::vector<std::uint8_t> game = Pattern(varnix::SavedGameSize, 2);
+
+    const varnix::WriteResult written = varnix::WriteFileCarefully(path, game);
+    filefaults::Clear();
+
+    for (const std::string& entry : dir.Entries())
+        EXPECT_NE(entry[0], '.') << "a new file was left behind: " << entry;
+    if (c.Puts == Swap::Nothing) {
+        EXPECT_EQ(written.Outcome, varnix::WriteOutcome::Written) << std::strerror(written.Error);
+        EXPECT_TRUE(savedgames::ReadBytes(path) == game);
+        return;
+    }
+    EXPECT_EQ(written.Outcome, varnix::WriteOutcome::Changed) << std::strerror(written.Error);
+    const std::string swappedIn = c.Puts == Swap::File ? path : other;
+    EXPECT_TRUE(savedgames::ReadBytes(swappedIn) == kept) << "what was put there was written";
+    EXPECT_EQ(StatOf(swappedIn).st_ino, otherInode) << "what was put there was replaced";
+    if (c.Puts == Swap::Link) {
+        EXPECT_TRUE(S_ISLNK(StatOf(path).st_mode)) << "the link was replaced";
+    }
+}
+
+const SwapCase SwapCases[] = {
+    {"ALinkForAFileWithTwoLinks", Swap::Link, Target::TwoLinks},
+    {"AFileForAFileWithTwoLinks", Swap::File, Target::TwoLinks},
+    {"ALinkForAPipe", Swap::Link, Target::Pipe},
+    {"AFileForAPipe", Swap::File, Target::Pipe},
+    {"ALinkForAFile", Swap::Link, Target::OneLink},
+    {"AFileForAFile", Swap::File, Target::OneLink},
+    {"ALinkAtANewName", Swap::Link, Target::NewName},
+    {"AFileAtANewName", Swap::File, Target::NewName},
+    {"ALinkAtANewNameWithoutTheFlag", Swap::Link, Target::NewNameWithoutTheFlag},
+    {"AFileAtANewNameWithoutTheFlag", Swap::File, Target::NewNameWithoutTheFlag},
+    {"NothingAtANewNameWithoutTheFlag", Swap::Nothing, Target::NewNameWithoutTheFlag},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saving, SwapTest, ::testing::ValuesIn(SwapCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---------------------------------------------------------------------------
+// A close that a signal interrupts has closed the file all the same, after
+// the flush: the game was saved
+
+TEST(Saving, AnInterruptedCloseIsNoFailure) {
+    savedgames::TempDir dir;
+    for (const std::string& path : {dir.File("new.vnx"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        filefaults::InterruptNextClose();
         const varnix::WriteResult written = varnix::WriteFileCarefully(path, Pattern(varnix::SavedGameSize, 2));
         filefaults::Clear();
-        EXPECT_EQ(written.Outcome, varnix::WriteOutcome::Changed) << std::strerror(written.Error);
-        EXPECT_TRUE(savedgames::ReadBytes(victim) == kept) << "the linked file was written";
+        EXPECT_EQ(written.Outcome, varnix::WriteOutcome::Written) << std::strerror(written.Error);
     }
 }
 

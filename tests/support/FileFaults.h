@@ -1,7 +1,8 @@
 // Faults in the system calls of a careful write, for the tests of what a
 // failure leaves: a test program that uses these stands its own
-// faccessat, fsync and ftruncate in front of the C library's, which act
-// as told before they pass a call on. Nothing is changed until told.
+// faccessat, fsync, ftruncate, fsetxattr, renameat2 and close in front of the C
+// library's, which act as told before they pass a call on. Nothing is
+// changed until told.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,17 @@ void BeforeAccessCheck(std::string path, std::function<void()> action);
 void FailFsync(int nth, int count, int error);
 // Every ftruncate fails with `error`.
 void FailFtruncate(int error);
+// Every fsetxattr fails with `error`.
+void FailFsetxattr(int error);
+// Runs `action` once, at the next rename (renameat2) to `path`, just
+// before it is done.
+void BeforeRename(std::string path, std::function<void()> action);
+// Every renameat2 given a flag fails with `error`, as on a file system that
+// does not take it (after the action of BeforeRename).
+void RefuseRenameFlags(int error);
+// The next close closes the descriptor and then says EINTR, as Linux
+// does when a signal comes during the close.
+void InterruptNextClose();
 // Back to passing every call on.
 void Clear();
 
