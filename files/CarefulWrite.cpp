@@ -378,8 +378,10 @@ bool CopyAttributes(const std::string& from, int to) {
         const char* name = names.data() + at;
         bool gone = false;
         if (!ReadAttribute([&](char* v, std::size_t size) { return ::lgetxattr(path, name, v, size); }, value,
-                           &gone))
-            return gone;
+                           &gone)) {
+            if (gone) continue;  // taken away since the list was read
+            return false;
+        }
         if (ReadAttribute([&](char* v, std::size_t size) { return ::fgetxattr(to, name, v, size); }, held) &&
             held == value)
             continue;

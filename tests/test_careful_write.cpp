@@ -602,6 +602,37 @@ const AttributeCase AttributeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Saving, AttributeTest, ::testing::ValuesIn(AttributeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// An attribute that another program takes away from the old file while the
+// others are copied is not missed, and those after it are still copied.
+TEST(Saving, AnAttributeTakenAwayDuringTheCopyLeavesTheOthersKept) {
+    savedgames::TempDir dir;
+    const std::string path = dir.File("game.vnx");
+    savedgames::WriteBytes(path, Pattern(1000, 1));
+    for (const char* name : {"user.varnix.a", "user.varnix.b", "user.varnix.c"}) {
+        if (::setxattr(path.c_str(), name, "x", 1, 0) != 0)
+            GTEST_SKIP() << "the file system takes no user attributes: " << std::strerror(errno);
+    }
+    // The order in which the copy meets them.
+    std::vector<char> list(4096);
+    const ssize_t size = ::llistxattr(path.c_str(), list.data(), list.size());
+    ASSERT_GT(size, 0);
+    std::vector<std::string> names;
+    for (ssize_t at = 0; at < size; at += ssize_t(std::strlen(list.data() + at)) + 1)
+        names.emplace_back(list.data() + at);
+    ASSERT_EQ(names.size(), 3u);
+    // Just before the first is given to the new file, the second goes.
+    filefaults::BeforeSetAttribute([&] { ASSERT_EQ(::removexattr(path.c_str(), names[1].c_str()), 0); });
+    const struct stat before = StatOf(path);
+
+    const varnix::WriteResult written = varnix::WriteFileCarefully(path, Pattern(varnix::SavedGameSize, 2));
+    filefaults::Clear();
+
+    ASSERT_EQ(written.Outcome, varnix::WriteOutcome::Written) << std::strerror(written.Error);
+    EXPECT_NE(StatOf(path).st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(::getxattr(path.c_str(), names[0].c_str(), nullptr, 0), 1) << names[0];
+    EXPECT_EQ(::getxattr(path.c_str(), names[2].c_str(), nullptr, 0), 1) << names[2] << " was not copied";
+}
+
 // ---------------------------------------------------------------------------
 // A name that changes between the check and the write: each way of writing
 // notices, and leaves what was put there as it was

@@ -518,6 +518,28 @@ TEST_F(FailedSaveTest, IntoAFolderNobodyCanWrite) {
     EXPECT_FALSE(ReadBytes(path).has_value());
 }
 
+// A link that another user put in a shared folder (sticky, writable by
+// all, as /tmp) is not followed, whatever the system's own setting: the
+// file it points at, the player's own, stays as it was.
+TEST_F(FailedSaveTest, ThroughAnotherUsersLinkInASharedFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link another owner (lchown)";
+    const String mine = dir.File("mine.vnx");
+    savedgames::WriteBytes(mine, {1, 2, 3});
+    const String shared = dir.File("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const String link = shared + "/game.vnx";
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 4242, 4242), 0);
+
+    EXPECT_EQ(SaveTo(link), "The game was not saved to " + link +
+                                ": it is a link that another user made in a shared folder, and it is not followed.");
+    EXPECT_EQ(ReadBytes(mine), std::vector<std::uint8_t>({1, 2, 3}));
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
 TEST_F(FailedSaveTest, OntoAFullDevice) {
     EXPECT_EQ(SaveTo("/dev/full"), "The game was not saved to /dev/full: the disk is full.");
     struct stat info {};

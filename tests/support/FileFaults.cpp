@@ -26,6 +26,7 @@ int g_fsyncCount = 0;   // failures to come; -1: all
 int g_fsyncError = 0;
 int g_ftruncateError = 0;
 int g_fsetxattrError = 0;
+std::function<void()> g_beforeSetAttribute;
 std::string g_renamePath;
 std::function<void()> g_beforeRename;
 int g_renameFlagsError = 0;
@@ -64,6 +65,8 @@ void FailFtruncate(int error) { g_ftruncateError = error; }
 
 void FailFsetxattr(int error) { g_fsetxattrError = error; }
 
+void BeforeSetAttribute(std::function<void()> action) { g_beforeSetAttribute = std::move(action); }
+
 void BeforeRename(std::string path, std::function<void()> action) {
     g_renamePath = std::move(path);
     g_beforeRename = std::move(action);
@@ -79,6 +82,7 @@ void Clear() {
     g_fsyncSkip = -1;
     g_ftruncateError = 0;
     g_fsetxattrError = 0;
+    g_beforeSetAttribute = nullptr;
     g_renamePath.clear();
     g_beforeRename = nullptr;
     g_renameFlagsError = 0;
@@ -115,6 +119,11 @@ extern "C" int ftruncate(int fd, off_t length) {
 
 // Declared by <sys/xattr.h> and <stdio.h> as not throwing.
 extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
+    if (g_beforeSetAttribute) {
+        auto run = std::move(g_beforeSetAttribute);
+        g_beforeSetAttribute = nullptr;
+        run();
+    }
     if (g_fsetxattrError != 0) {
         errno = g_fsetxattrError;
         return -1;

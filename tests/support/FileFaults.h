@@ -20,6 +20,8 @@ void FailFsync(int nth, int count, int error);
 void FailFtruncate(int error);
 // Every fsetxattr fails with `error`.
 void FailFsetxattr(int error);
+// Runs `action` once, at the next fsetxattr, just before it is done.
+void BeforeSetAttribute(std::function<void()> action);
 // Runs `action` once, at the next rename (renameat2) to `path`, just
 // before it is done.
 void BeforeRename(std::string path, std::function<void()> action);
