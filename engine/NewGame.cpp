@@ -17,6 +17,13 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t divisor) {
 }  // namespace
 
 void TForm1::NewGame() {
+    // A roll in progress belongs to the game being replaced: it stops
+    // before the new game is written, so that its last frame cannot move
+    // the new game on. The win's "New Game!" goes with the won game.
+    DiceAnimTimer->Enabled = false;
+    Rolling = false;
+    NewButton->Visible = false;
+
     // 1.
     GameState.Modified = false;
     GameState.OpeningRound = false;
@@ -71,8 +78,7 @@ void TForm1::NewGame() {
     ShowDiceFace(-1);
 
     // 5. Nothing in hand, nothing selected, nothing flashing, undimmed.
-    FirstCellSelected = false;
-    PartInHand = varnix::NoPart;
+    EmptyHand();
     FirstCol = 0;
     FirstRow = 0;
     BuyingAllowed = false;
@@ -115,4 +121,17 @@ void TForm1::NewGame() {
     // afford glow (the LEAF alone) until the roll controls set them plain.
     ShowPlayerTurn(1);
     RefreshPartImages(1);
+}
+
+void TForm1::StopPlay() {
+    DiceAnimTimer->Enabled = false;
+    Rolling = false;
+    SwitchOffComputerTimers();
+    NextTimer->Enabled = false;
+    BuyingAllowed = false;
+    EmptyHand();
+    FirstCol = 0;
+    FirstRow = 0;
+    RollButton->Enabled = false;
+    EndButton->Visible = false;
 }
