@@ -70,9 +70,12 @@ SavedGameResult ReadSavedGameFile(const std::string& fileName, std::vector<std::
 // `state` is left exactly as it was.
 SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state);
 
-// Saves the record's image to the file (EncodeSavedGame, then
-// WriteFileCarefully). A failure's reason says why, and what the file now
+// Writes a record's image (EncodeSavedGame) to the file through
+// WriteFileCarefully. A failure's reason says why, and what the file now
 // holds when it is no longer the old game.
+SavedGameResult WriteSavedGame(const std::string& fileName, std::span<const std::uint8_t> image);
+
+// Saves the record's image to the file: WriteSavedGame of EncodeSavedGame.
 SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state);
 
 }  // namespace varnix
