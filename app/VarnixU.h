@@ -7,9 +7,10 @@
 //   engine/Tokens.cpp      Delay, AddResource, RemoveResource, part counters
 //   engine/Dice.cpp        RollButtonClick, DiceAnimTimerTimer
 //   engine/Turns.cpp       NextTimerTimer, StartBuyPhase, EndButtonClick
-//   engine/Buying.cpp      the five part-image handlers, CancelPurchase
+//   engine/Buying.cpp      the five part-image handlers, the give-back,
+//                          CancelPurchase, EmptyHand
 //   engine/Laying.cpp      FormMouseDown
-//   engine/NewGame.cpp     NewGame
+//   engine/NewGame.cpp     NewGame, StopPlay
 //   display/Panels.cpp     prompts, big messages, die faces, side panels
 //   display/Board.cpp      DimColour, DrawHexagon, DrawBoard, FormPaint
 //   display/WinFade.cpp    WinFadeTimerTimer, NewButtonClick
@@ -281,7 +282,7 @@ public:
     void NewGame();
     // The game in play stops where it stands: a roll in progress, the
     // computer, the turn machine's pending step, buying and the part in
-    // hand; "Roll!" disabled and "End Turn" hidden.
+    // hand; "Roll!" disabled, "End Turn" and "New Game!" hidden.
     void StopPlay();
 
     // ---- Display

@@ -17,12 +17,11 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t divisor) {
 }  // namespace
 
 void TForm1::NewGame() {
-    // A roll in progress belongs to the game being replaced: it stops
-    // before the new game is written, so that its last frame cannot move
-    // the new game on. The win's "New Game!" goes with the won game.
-    DiceAnimTimer->Enabled = false;
-    Rolling = false;
-    NewButton->Visible = false;
+    // The game being replaced stops before the new one is written, so
+    // that nothing of it (the last frame of a roll under way, say) moves
+    // the new game on: the die, the computer, buying and the part in
+    // hand; "Roll!" is disabled.
+    StopPlay();
 
     // 1.
     GameState.Modified = false;
@@ -77,11 +76,8 @@ void TForm1::NewGame() {
     // 4.
     ShowDiceFace(-1);
 
-    // 5. Nothing in hand, nothing selected, nothing flashing, undimmed.
-    EmptyHand();
-    FirstCol = 0;
-    FirstRow = 0;
-    BuyingAllowed = false;
+    // 5. Nothing flashing, undimmed (nothing in hand or selected and no
+    // buying since the start).
     FlashCol = -1;
     FlashRow = -1;
     DimLevel = 1;
@@ -92,11 +88,7 @@ void TForm1::NewGame() {
     // 7. The game has no file yet.
     FileName = "";
 
-    // 8.
-    RollButton->Enabled = false;
-
-    // 9. The computer stops.
-    SwitchOffComputerTimers();
+    // 8, 9. "Roll!" was disabled and the computer stopped at the start.
 
     // 10. The initial STEM and ROOT of each player.
     for (int p = 1; p <= 2; ++p) {
@@ -134,4 +126,7 @@ void TForm1::StopPlay() {
     FirstRow = 0;
     RollButton->Enabled = false;
     EndButton->Visible = false;
+    // "New Game!" goes with a won game; a loaded one that is won again
+    // gets it back from the win announcement.
+    NewButton->Visible = false;
 }

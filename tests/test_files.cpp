@@ -373,7 +373,7 @@ TEST_F(FileMenuTest, TheSavedNoticeComesOnceTheFileIsInPlace) {
 // What a load sets and leaves alone
 
 // The moment of the replaced game at which Open comes.
-enum class Moment { FirstRollPrompt, BuyWithPartInHand, Rolling };
+enum class Moment { FirstRollPrompt, BuyWithPartInHand, Rolling, Won };
 
 struct PhaseCase {
     std::int32_t Phase;
@@ -404,6 +404,11 @@ protected:
             ASSERT_TRUE(headless::UserClick(F().RollButton));
             ASSERT_TRUE(headless::AdvanceUntil([&] { return F().DiceFrame >= 3; }, 5000));
             ASSERT_TRUE(F().Rolling);
+            break;
+        case Moment::Won:
+            S().Phase = varnix::Player1Wins;
+            headless::Advance(200);
+            ASSERT_TRUE(F().NewButton->Visible());
             break;
         }
         S().Modified = true;
@@ -497,6 +502,7 @@ TEST_P(LoadedPhaseTest, GoesOnFromItsPhase) {
         headless::Advance(250);
     }
     EXPECT_FALSE(F().NextTimer->Enabled());
+    EXPECT_FALSE(F().NewButton->Visible());
     if (buy) {
         EXPECT_EQ(S().Phase, c.Phase);
         EXPECT_TRUE(F().BuyingAllowed);
@@ -527,10 +533,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PhaseCase{12, false, Moment::Rolling}, PhaseCase{12, true, Moment::FirstRollPrompt},
                       PhaseCase{14, false, Moment::Rolling}, PhaseCase{14, true, Moment::FirstRollPrompt},
                       PhaseCase{21, false, Moment::BuyWithPartInHand}, PhaseCase{21, true, Moment::Rolling},
-                      PhaseCase{22, false, Moment::FirstRollPrompt}, PhaseCase{22, true, Moment::BuyWithPartInHand},
+                      PhaseCase{22, false, Moment::Won}, PhaseCase{22, true, Moment::BuyWithPartInHand},
                       PhaseCase{24, false, Moment::BuyWithPartInHand}, PhaseCase{24, true, Moment::Rolling},
                       PhaseCase{41, false, Moment::BuyWithPartInHand}, PhaseCase{41, true, Moment::Rolling},
-                      PhaseCase{42, false, Moment::FirstRollPrompt}, PhaseCase{42, true, Moment::BuyWithPartInHand},
+                      PhaseCase{42, false, Moment::FirstRollPrompt}, PhaseCase{42, true, Moment::Won},
                       PhaseCase{-5, false, Moment::Rolling}, PhaseCase{99, true, Moment::BuyWithPartInHand}),
     [](const auto& info) {
         std::int32_t p = info.param.Phase;
