@@ -7,9 +7,10 @@
 //   engine/Tokens.cpp      Delay, AddResource, RemoveResource, part counters
 //   engine/Dice.cpp        RollButtonClick, DiceAnimTimerTimer
 //   engine/Turns.cpp       NextTimerTimer, StartBuyPhase, EndButtonClick
-//   engine/Buying.cpp      the five part-image handlers, CancelPurchase
+//   engine/Buying.cpp      the five part-image handlers, the give-back,
+//                          CancelPurchase, EmptyHand
 //   engine/Laying.cpp      FormMouseDown
-//   engine/NewGame.cpp     NewGame
+//   engine/NewGame.cpp     NewGame, StopPlay
 //   display/Panels.cpp     prompts, big messages, die faces, side panels
 //   display/Board.cpp      DimColour, DrawHexagon, DrawBoard, FormPaint
 //   display/WinFade.cpp    WinFadeTimerTimer, NewButtonClick
@@ -21,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/rules/GameState.h"
 #include "engine/rules/Grid.h"
@@ -188,6 +190,10 @@ public:
 
     // ---- Play state, not saved
     std::int32_t PartInHand = 0;
+    // The tokens that the purchase of the part in hand took, in the order
+    // taken (a token the player did not hold was not taken): what its
+    // give-back returns. Emptied with the hand.
+    std::vector<std::int32_t> PaidForPartInHand;
     bool FirstCellSelected = false;
     std::int32_t FirstCol = 0;
     std::int32_t FirstRow = 0;
@@ -238,7 +244,8 @@ public:
     // ---- Token lists, part counters and pacing
     void Delay(std::int32_t n);
     void AddResource(int p, std::int32_t kind);
-    void RemoveResource(int p, std::int32_t kind);
+    // Whether a token of the kind was there to be removed.
+    bool RemoveResource(int p, std::int32_t kind);
     std::int32_t CountLeaves(int p, bool flash);
     std::int32_t CountStems(int p, bool flash);
     std::int32_t CountOpenStems(int p, bool flash);
@@ -265,12 +272,18 @@ public:
     void TrunkImageClick(TObject* Sender);
     void FruitImageClick(TObject* Sender);
     void CancelPurchase(int p);
+    // Nothing in hand: no part, no first cell selected, nothing paid.
+    void EmptyHand();
 
     // ---- Laying
     void FormMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     // ---- New game
     void NewGame();
+    // The game in play stops where it stands: a roll in progress, the
+    // computer, the turn machine's pending step, buying and the part in
+    // hand; "Roll!" disabled, "End Turn" and "New Game!" hidden.
+    void StopPlay();
 
     // ---- Display
     void SetInstruction(const String& text);
@@ -329,6 +342,8 @@ private:
     std::int32_t CountParts(int p, bool flash, bool flashes, Condition condition);
     // One member of the part-image family, by kind.
     void PartImageClick(std::int32_t kind);
+    // The part in player p's hand goes back for what its purchase took.
+    void GiveBackPartInHand(int p);
     // The computer buys nothing more this turn: its purchase timer off,
     // its end-turn timer on.
     void StopBuying();

@@ -63,7 +63,7 @@ void TForm1::ShowDiceFace(std::int32_t face) {
 }
 
 // The roll phase's side panel: plain part images, the number rolled in
-// place of "End Turn", and "Roll!" enabled unless the computer rolls.
+// place of "End Turn", and "Roll!" enabled for a person's roll only.
 void TForm1::ShowRollControls() {
     LeafImage->Picture->Bitmap = PartBitmaps[varnix::LEAF - 1].get();
     StemImage->Picture->Bitmap = PartBitmaps[varnix::STEM - 1].get();
@@ -75,10 +75,7 @@ void TForm1::ShowRollControls() {
     const bool computerRolls =
         (GameState.Phase == varnix::Player1Roll && GameState.IsComputer[0]) ||
         (GameState.Phase == varnix::Player2Roll && GameState.IsComputer[1]);
-    if (computerRolls) {
-        return;
-    }
-    RollButton->Enabled = true;
+    RollButton->Enabled = !computerRolls;
 }
 
 // Borders the active player's panel, greys the other player's header and

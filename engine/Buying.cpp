@@ -58,20 +58,7 @@ void TForm1::PartImageClick(std::int32_t kind) {
     const bool isComputer = GameState.IsComputer[p - 1];
 
     if (BuyingAllowed && PartInHand == kind) {
-        // Give-back: the full price comes back, token by token.
-        for (std::int32_t token : varnix::PriceOf(kind)) {
-            AddResource(p, token);
-        }
-        CancelPurchase(p);
-        RefreshPartImages(p);
-        // Nothing is left in hand for the computer to give back.
-        ComputerUnbuyTimer->Enabled = false;
-        if (isComputer) {
-            ComputerUnbuy2Timer->Enabled = false;
-            ComputerBuyTimer->Enabled = true;
-        } else if (SoundOn) {
-            UnBuyWav->Play();
-        }
+        GiveBackPartInHand(p);
         return;
     }
 
@@ -89,9 +76,11 @@ void TForm1::PartImageClick(std::int32_t kind) {
     } else {
         SetPlayerInstruction(p, FirstClickPrompts[kind - 1]);
     }
-    // The whole price is paid now, token by token.
+    // The whole price is paid now, token by token; a kind the player does
+    // not hold is not taken, and so is not given back either.
+    PaidForPartInHand.clear();
     for (std::int32_t token : varnix::PriceOf(kind)) {
-        RemoveResource(p, token);
+        if (RemoveResource(p, token)) PaidForPartInHand.push_back(token);
     }
     (this->*row->Image)->Picture->Bitmap = PartGreenBitmaps[kind - 1].get();
 
@@ -106,8 +95,30 @@ void TForm1::PartImageClick(std::int32_t kind) {
     }
 }
 
+void TForm1::GiveBackPartInHand(int p) {
+    // What the purchase took comes back, token by token.
+    for (std::int32_t token : PaidForPartInHand) {
+        AddResource(p, token);
+    }
+    CancelPurchase(p);
+    RefreshPartImages(p);
+    // Nothing is left in hand for the computer to give back.
+    ComputerUnbuyTimer->Enabled = false;
+    if (GameState.IsComputer[p - 1]) {
+        ComputerUnbuy2Timer->Enabled = false;
+        ComputerBuyTimer->Enabled = true;
+    } else if (SoundOn) {
+        UnBuyWav->Play();
+    }
+}
+
 void TForm1::CancelPurchase(int p) {
+    EmptyHand();
+    SetPlayerInstruction(p, varnix::CanBuyAny(GameState, p) ? BuyPrompt : CannotBuyPrompt);
+}
+
+void TForm1::EmptyHand() {
     FirstCellSelected = false;
     PartInHand = 0;
-    SetPlayerInstruction(p, varnix::CanBuyAny(GameState, p) ? BuyPrompt : CannotBuyPrompt);
+    PaidForPartInHand.clear();
 }

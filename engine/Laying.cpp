@@ -117,7 +117,7 @@ void LayFruit(TForm1& f, int p, std::int32_t c, std::int32_t r, bool byComputer,
     if (f.CountFruit(p, true) >= 12) {
         f.GameState.Phase = p == 1 ? varnix::Player1Wins : varnix::Player2Wins;
     }
-    f.PartInHand = 0;
+    f.EmptyHand();
     f.GameState.Modified = true;
     f.FruitLaid = true;
     if (byComputer) {
@@ -161,8 +161,7 @@ void LayTwoClickPart(TForm1& f, int p, std::int32_t c, std::int32_t r, bool byCo
     if (kind == varnix::ROOT) part.MineralFound = varnix::RandomModulo(6) == 5;
     ++count;
 
-    f.FirstCellSelected = false;
-    f.PartInHand = 0;
+    f.EmptyHand();
     f.GameState.Modified = true;
     if (byComputer) {
         HandBackToBuying(f, p, X, Y);

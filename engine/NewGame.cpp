@@ -17,6 +17,12 @@ std::int32_t MulDiv(std::int32_t a, std::int32_t b, std::int32_t divisor) {
 }  // namespace
 
 void TForm1::NewGame() {
+    // The game being replaced stops before the new one is written, so
+    // that nothing of it (the last frame of a roll under way, say) moves
+    // the new game on: the die, the computer, buying and the part in
+    // hand; "Roll!" is disabled.
+    StopPlay();
+
     // 1.
     GameState.Modified = false;
     GameState.OpeningRound = false;
@@ -70,12 +76,8 @@ void TForm1::NewGame() {
     // 4.
     ShowDiceFace(-1);
 
-    // 5. Nothing in hand, nothing selected, nothing flashing, undimmed.
-    FirstCellSelected = false;
-    PartInHand = varnix::NoPart;
-    FirstCol = 0;
-    FirstRow = 0;
-    BuyingAllowed = false;
+    // 5. Nothing flashing, undimmed (nothing in hand or selected and no
+    // buying since the start).
     FlashCol = -1;
     FlashRow = -1;
     DimLevel = 1;
@@ -86,11 +88,7 @@ void TForm1::NewGame() {
     // 7. The game has no file yet.
     FileName = "";
 
-    // 8.
-    RollButton->Enabled = false;
-
-    // 9. The computer stops.
-    SwitchOffComputerTimers();
+    // 8, 9. "Roll!" was disabled and the computer stopped at the start.
 
     // 10. The initial STEM and ROOT of each player.
     for (int p = 1; p <= 2; ++p) {
@@ -115,4 +113,20 @@ void TForm1::NewGame() {
     // afford glow (the LEAF alone) until the roll controls set them plain.
     ShowPlayerTurn(1);
     RefreshPartImages(1);
+}
+
+void TForm1::StopPlay() {
+    DiceAnimTimer->Enabled = false;
+    Rolling = false;
+    SwitchOffComputerTimers();
+    NextTimer->Enabled = false;
+    BuyingAllowed = false;
+    EmptyHand();
+    FirstCol = 0;
+    FirstRow = 0;
+    RollButton->Enabled = false;
+    EndButton->Visible = false;
+    // "New Game!" goes with a won game; a loaded one that is won again
+    // gets it back from the win announcement.
+    NewButton->Visible = false;
 }

@@ -35,10 +35,11 @@ void TForm1::AddResource(int p, std::int32_t kind) {
     Delay(AddDelay);
 }
 
-void TForm1::RemoveResource(int p, std::int32_t kind) {
-    varnix::RemoveToken(GameState, p, kind);
+bool TForm1::RemoveResource(int p, std::int32_t kind) {
+    const bool removed = varnix::RemoveToken(GameState, p, kind);
     UpdateResourceLabels();
     Delay(RemoveDelay);
+    return removed;
 }
 
 template <class Condition>

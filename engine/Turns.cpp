@@ -84,6 +84,7 @@ using TimerMoment = std::span<const TimerSwitch>;
 
 // In the order in which they are switched.
 constexpr TimerSwitch RollStepForComputer[] = {{&TForm1::ComputerRollTimer, true}};
+constexpr TimerSwitch RollStepForPerson[] = {{&TForm1::ComputerRollTimer, false}};
 constexpr TimerSwitch ThirdWeatherStep[] = {{&TForm1::ComputerRollTimer, false}};
 constexpr TimerSwitch BuyStepForComputer[] = {
     {&TForm1::ComputerBuyTimer, true},     {&TForm1::ComputerLayTimer, false},
@@ -152,7 +153,9 @@ void TForm1::RollStep(int p) {
     }
     SetPlayerInstruction(p, RollPrompt);
     ShowRollControls();
-    if (GameState.IsComputer[p - 1]) SwitchTimers(*this, RollStepForComputer);
+    // Only a computer roller's timer rolls: a side just handed to a person
+    // is not rolled for once more.
+    SwitchTimers(*this, GameState.IsComputer[p - 1] ? RollStepForComputer : RollStepForPerson);
     // The roll goes on with RollButtonClick; its last frame switches
     // NextTimer on again.
 }
@@ -208,16 +211,16 @@ void TForm1::BuyStep(int p) {
 
 void TForm1::StartBuyPhase() {
     BuyingAllowed = true;
-    PartInHand = 0;
-    FirstCellSelected = false;
+    EmptyHand();
     const std::int32_t phase = GameState.Phase;
-    if ((phase == varnix::Player1Buy && GameState.IsComputer[0]) ||
-        (phase == varnix::Player2Buy && GameState.IsComputer[1])) {
-        return;
-    }
-    DiceLabel->Visible = false;
-    EndButton->Visible = true;
-    EndButton->Enabled = true;
+    const bool computerBuys = (phase == varnix::Player1Buy && GameState.IsComputer[0]) ||
+                              (phase == varnix::Player2Buy && GameState.IsComputer[1]);
+    // The computer ends its turn by itself: "End Turn" is not offered, as
+    // the roll controls leave it, also when a person's buy phase was just
+    // handed to the computer.
+    DiceLabel->Visible = computerBuys;
+    EndButton->Visible = !computerBuys;
+    EndButton->Enabled = !computerBuys;
 }
 
 void TForm1::EndButtonClick(TObject*) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,12 +105,16 @@ void TForm1::Save1Click(TObject*) {
         // The game counts as saved only once the whole file is on disk; a
         // failed save leaves the file that was there as it was, or says
         // what it holds (see WriteFileCarefully for how).
-        varnix::SavedGameResult saved = varnix::SaveSavedGame(FileName, GameState);
+        const std::vector<std::uint8_t> image = varnix::EncodeSavedGame(GameState);
+        varnix::SavedGameResult saved = varnix::WriteSavedGame(FileName, image);
         if (saved.Ok) {
             // Saved, whatever the notice does.
             GameState.Modified = false;
             stopped = "The game was saved, but the notice could not be shown";
             ShowMessage("Saved as: " + FileName);
+            // The game goes on while the notice is up (a roll ends, its
+            // weather pays); what the file does not hold is not saved.
+            if (varnix::EncodeSavedGame(GameState) != image) GameState.Modified = true;
         } else {
             ShowMessage("The game was not saved to " + FileName + ": " + saved.Reason + ".");
         }
@@ -119,21 +124,29 @@ void TForm1::Save1Click(TObject*) {
 void TForm1::Open1Click(TObject*) {
     AsFileCommand(*this, "Opening a game did not finish", [this](const char*&) {
         if (GameState.Modified && !ConfirmDiscard()) return;
+        bool opened = false;
         if (OpenDlg->Execute()) {
             String chosen = OpenDlg->FileName;
             // The file is read and checked whole before the game is touched;
             // a refused file leaves the game, its file name and Modified as
             // they were.
             varnix::SavedGameResult loaded = varnix::LoadSavedGame(chosen, GameState);
-            if (loaded.Ok)
+            if (loaded.Ok) {
                 FileName = chosen;
-            else
+                // Nothing of the replaced game plays on in the loaded one.
+                StopPlay();
+            } else {
                 ShowMessage(NotOpenedMessage(chosen, loaded));
+            }
+            opened = loaded.Ok;
         }
         DimLevel = 1;
         DrawBoard();
         ShowPlayerTurn(GameState.Phase < 20 ? 1 : 2);
         if (GameState.Phase == varnix::Player1Buy) RefreshPartImages(1);
         if (GameState.Phase == varnix::Player2Buy) RefreshPartImages(2);
+        // The loaded game goes on from where it stands: one step of the
+        // turn machine for its phase, as when the options dialog closes.
+        if (opened) NextTimerTimer(this);
     });
 }

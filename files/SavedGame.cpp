@@ -203,11 +203,14 @@ SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state) {
     return DecodeSavedGame(bytes, state);
 }
 
-SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state) {
-    std::vector<std::uint8_t> bytes = EncodeSavedGame(state);
-    const WriteResult written = WriteFileCarefully(fileName, bytes);
+SavedGameResult WriteSavedGame(const std::string& fileName, std::span<const std::uint8_t> image) {
+    const WriteResult written = WriteFileCarefully(fileName, image);
     if (written.Ok()) return SavedGameResult::Success();
     return SavedGameResult::Failure(SavedGameProblem::System, NotSavedReason(written));
+}
+
+SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state) {
+    return WriteSavedGame(fileName, EncodeSavedGame(state));
 }
 
 }  // namespace varnix

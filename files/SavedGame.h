@@ -76,8 +76,12 @@ SavedGameResult LoadSavedGame(const std::string& fileName, GameState& state);
 // when it is no longer as it was (what a pipe or a device took of it).
 std::string NotSavedReason(const WriteResult& written);
 
-// Saves the record's image to the file (EncodeSavedGame, then
-// WriteFileCarefully; the reason is NotSavedReason).
+// Writes a record's image (EncodeSavedGame) to the file through
+// WriteFileCarefully. A failure's reason (NotSavedReason) says why, and
+// what the file now holds when it is no longer the old game.
+SavedGameResult WriteSavedGame(const std::string& fileName, std::span<const std::uint8_t> image);
+
+// Saves the record's image to the file: WriteSavedGame of EncodeSavedGame.
 SavedGameResult SaveSavedGame(const std::string& fileName, const GameState& state);
 
 }  // namespace varnix

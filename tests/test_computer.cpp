@@ -782,6 +782,9 @@ TEST_F(ComputerPlayer, TheGiveBackTickTakesBackOnlyTheComputersPartInItsBuyPhase
         G().Phase = c.Phase;
         F().BuyingAllowed = true;
         F().PartInHand = c.Hand;
+        // The ROOT's purchase took its whole price.
+        const auto price = varnix::PriceOf(c.Hand);
+        F().PaidForPartInHand.assign(price.begin(), price.end());
         F().FirstCellSelected = false;
         SetTokens(1, {});
         SetTokens(2, {});

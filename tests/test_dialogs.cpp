@@ -327,14 +327,14 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(f.GameState.TokenCount[0], 11);
                             EXPECT_EQ(CaptionOf(f.InstructionPanel), FirstRollPrompt);
                         }},
-        // A part in hand is dropped without refund; the buy phase starts
+        // A part in hand goes back for its price; the buy phase starts
         // anew for the person.
-        ClosingStepCase{"BuyPhaseDropsThePartInHand", ArrangeBuyPhaseWithLeafInHand, nullptr,
+        ClosingStepCase{"BuyPhaseGivesThePartInHandBack", ArrangeBuyPhaseWithLeafInHand, nullptr,
                         [](TForm1& f) {
                             EXPECT_EQ(f.PartInHand, 0);
                             EXPECT_FALSE(f.FirstCellSelected);
                             EXPECT_TRUE(f.BuyingAllowed);
-                            EXPECT_EQ(f.GameState.TokenCount[0], 7);
+                            EXPECT_EQ(f.GameState.TokenCount[0], 10);
                             EXPECT_EQ(f.GameState.PartCount[0], 2);
                             EXPECT_TRUE(f.EndButton->Visible);
                             EXPECT_FALSE(f.ComputerBuyTimer->Enabled);

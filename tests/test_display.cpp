@@ -180,12 +180,13 @@ TEST_F(DisplayPanels, RollControls) {
         EXPECT_TRUE(Shows(form->TrunkImage, form->PartBitmaps[3]));
         EXPECT_TRUE(Shows(form->FruitImage, form->PartBitmaps[4]));
     }
-    // A computer's roll phase leaves an enabled button as it is.
+    // A computer's roll phase disables a button that was enabled: only a
+    // person rolls with it.
     form->GameState.Phase = varnix::Player1Roll;
     form->GameState.IsComputer[0] = true;
     form->RollButton->Enabled = true;
     form->ShowRollControls();
-    EXPECT_TRUE(form->RollButton->Enabled);
+    EXPECT_FALSE(form->RollButton->Enabled);
 }
 
 TEST_F(DisplayPanels, PlayerTurnMarks) {

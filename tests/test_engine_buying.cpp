@@ -337,7 +337,7 @@ TEST_F(BuyingTest, AFirstStemGetsItsOwnPrompt) {
               Prompt(1, "Grow your FIRST STEM by clicking on the GROUND on the HEX GRID."));
 }
 
-TEST_F(BuyingTest, ALeafBoughtWithTwoWaterAndNoSunCostsOnlyTheWater) {
+TEST_F(BuyingTest, ALeafBoughtWithTwoWaterAndNoSunCostsAndGivesBackOnlyTheWater) {
     SetTokens(S(), 1, {WATER, CO2, WATER});
     EnterBuyPhase(1);
     const std::uint64_t iterations = F().DelayIterations;
@@ -346,8 +346,9 @@ TEST_F(BuyingTest, ALeafBoughtWithTwoWaterAndNoSunCostsOnlyTheWater) {
     EXPECT_EQ(TokensOf(S(), 1), (Tokens{CO2}));
     // The SUN that is not there still takes its pause.
     EXPECT_EQ(F().DelayIterations - iterations, 3u * 500000u);
+    // The give-back returns what was taken: no SUN from nothing.
     F().LeafImageClick(nullptr);
-    EXPECT_EQ(TokensOf(S(), 1), (Tokens{CO2, SUN, WATER, WATER}));
+    EXPECT_EQ(TokensOf(S(), 1), (Tokens{CO2, WATER, WATER}));
 }
 
 TEST_F(BuyingTest, AGiveBackAfterAFirstClickClearsTheSelectionAndAllowsANewPurchase) {

@@ -500,7 +500,7 @@ TEST_F(TurnsTest, TheComputerTimersAtEachMomentOfTheTurn) {
     };
     const Row rows[] = {
         {"roll step, computer", step(11, true, 1), On, Keep, Keep, Keep, Keep, Keep},
-        {"roll step, person", step(11, false, 1), Keep, Keep, Keep, Keep, Keep, Keep},
+        {"roll step, person", step(11, false, 1), Off, Keep, Keep, Keep, Keep, Keep},
         {"weather step after roll 1", step(12, false, 1), Keep, Keep, Keep, Keep, Keep, Keep},
         {"weather step after roll 3", step(12, true, 3), Off, Keep, Keep, Keep, Keep, Keep},
         {"buy step, computer", step(14, true, 1), Keep, On, Off, Off, Off, Off},

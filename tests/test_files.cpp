@@ -52,6 +52,11 @@ protected:
         F().ComputerBuyTimer->Enabled = false;
         F().ComputerLayTimer->Enabled = false;
         F().ComputerEndTurnTimer->Enabled = false;
+        // A roll under way stops, and a weather step still to come is
+        // paid now: a game opened in a weather phase pays it at once.
+        F().DiceAnimTimer->Enabled = false;
+        F().Rolling = false;
+        if (S().Phase == varnix::Player1Weather || S().Phase == varnix::Player2Weather) F().NextTimerTimer(&F());
         F().NextTimer->Enabled = false;
     }
 
@@ -368,65 +373,177 @@ TEST_F(FileMenuTest, TheSavedNoticeComesOnceTheFileIsInPlace) {
 // ---------------------------------------------------------------------------
 // What a load sets and leaves alone
 
+// The moment of the replaced game at which Open comes.
+enum class Moment { FirstRollPrompt, BuyWithPartInHand, Rolling, Won };
+
 struct PhaseCase {
     std::int32_t Phase;
-    int MarkedPlayer;
-    int LitFor;  // 0: the part images are left alone
+    bool Computer;  // the kind of the player whose phase it is; the other is a person
+    Moment At;
 };
 
-void PrintTo(const PhaseCase& c, std::ostream* os) { *os << "phase " << c.Phase; }
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+    *os << "phase " << c.Phase << (c.Computer ? " (computer)" : " (person)");
+}
 
-class LoadedPhaseTest : public FileMenuTest, public ::testing::WithParamInterface<PhaseCase> {};
+class LoadedPhaseTest : public FileMenuTest, public ::testing::WithParamInterface<PhaseCase> {
+protected:
+    // The replaced game, standing at the moment.
+    void Arrange(Moment at) {
+        F().SoundOn = false;
+        F().WeatherSoundOn = false;
+        switch (at) {
+        case Moment::FirstRollPrompt: ASSERT_TRUE(F().RollButton->Enabled()); break;
+        case Moment::BuyWithPartInHand:
+            S().Phase = varnix::Player1Buy;
+            F().NextTimerTimer(&F());
+            ASSERT_TRUE(headless::UserClick(F().LeafImage));
+            ASSERT_TRUE(F().EndButton->Visible());
+            ASSERT_EQ(F().PartInHand, varnix::LEAF);
+            break;
+        case Moment::Rolling:
+            ASSERT_TRUE(headless::UserClick(F().RollButton));
+            ASSERT_TRUE(headless::AdvanceUntil([&] { return F().DiceFrame >= 3; }, 5000));
+            ASSERT_TRUE(F().Rolling);
+            break;
+        case Moment::Won:
+            S().Phase = varnix::Player1Wins;
+            headless::Advance(200);
+            ASSERT_TRUE(F().NewButton->Visible());
+            break;
+        }
+        S().Modified = true;
+        script.ModifiedAnswer = Answer::Yes;
+    }
+    bool AnyComputerTimerOn() {
+        TTimer* timers[] = {F().ComputerRollTimer,    F().ComputerBuyTimer,   F().ComputerLayTimer,
+                            F().ComputerEndTurnTimer, F().ComputerUnbuyTimer, F().ComputerUnbuy2Timer};
+        for (TTimer* t : timers)
+            if (t->Enabled()) return true;
+        return false;
+    }
+    // A person's presses, or the computer's timers, until the phase comes.
+    bool PlayUntil(std::int32_t phase) {
+        return headless::AdvanceUntil(
+            [&] {
+                if (F().RollButton->Enabled()) headless::UserClick(F().RollButton);
+                if (F().EndButton->Visible() && F().EndButton->Enabled()) headless::UserClick(F().EndButton);
+                return S().Phase == phase;
+            },
+            60000, 50);
+    }
+};
 
-TEST_P(LoadedPhaseTest, MarksThePlayerAndLightsThePartsByPhase) {
+// Opened at any moment of the replaced game, the loaded game goes on from
+// its own phase: the step of that phase runs at once, as when the options
+// dialog closes, and nothing of the replaced game plays on.
+TEST_P(LoadedPhaseTest, GoesOnFromItsPhase) {
     const PhaseCase& c = GetParam();
-    std::vector<std::uint8_t> bytes = RecordBytes(S());
+    const int p = c.Phase == 41 || c.Phase < 20 ? 1 : 2;
+    const bool won = c.Phase == 41 || c.Phase == 42;
+    const bool stepless = won || c.Phase == -5 || c.Phase == 99;
     Image image;
-    image.Bytes = bytes;
+    image.Bytes = RecordBytes(S());
+    image.PutByte(layout::Modified, 0);
     image.PutInt32(layout::Phase, c.Phase);
-    image.PutByte(layout::IsComputer + 1, 1);
+    image.PutInt32(layout::RollNumber, 1);
+    image.PutByte(layout::IsComputer + p - 1, c.Computer ? 1 : 0);
+    image.PutByte(layout::IsComputer + 2 - p, 0);
     const String path = dir.File("phase.vnx");
     savedgames::WriteBytes(path, image.Bytes);
-    // A picture no refresh would give, to see whether the images are set.
-    TImage* images[4] = {F().LeafImage, F().StemImage, F().RootImage, F().FruitImage};
-    for (TImage* im : images) im->Picture->Bitmap = F().PartGreenBitmaps[0].get();
+    Arrange(c.At);
+    if (HasFatalFailure()) return;
     F().DimLevel = 77;
+    F().DiceFace = 3;  // Wind: one CO2 for the open end of the STEM
 
     Open(path);
 
-    EXPECT_EQ(S().Phase, c.Phase);
+    EXPECT_EQ(F().FileName, path);
+    EXPECT_FALSE(S().Modified);
     EXPECT_EQ(F().DimLevel, 1);
-    EXPECT_EQ(F().Player1Panel->BorderStyle(), c.MarkedPlayer == 1 ? bsSingle : bsNone);
-    EXPECT_EQ(F().Player2Panel->BorderStyle(), c.MarkedPlayer == 2 ? bsSingle : bsNone);
-    EXPECT_EQ(CaptionOf(F().Info1Label),
-              c.MarkedPlayer == 1 ? "Player 1 (Human)" : "Player 2 (Computer)");
-    if (c.LitFor == 0) {
-        for (TImage* im : images) EXPECT_TRUE(savedgames::ShowsPicture(im, F().PartGreenBitmaps[0].get()));
-    } else {
-        // In the initial position either player can afford a LEAF alone.
+    EXPECT_FALSE(F().Rolling);
+    EXPECT_FALSE(F().DiceAnimTimer->Enabled());
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_FALSE(F().FirstCellSelected);
+    const int marked = c.Phase < 20 ? 1 : 2;
+    EXPECT_EQ(F().Player1Panel->BorderStyle(), marked == 1 ? bsSingle : bsNone);
+    EXPECT_EQ(F().Player2Panel->BorderStyle(), marked == 2 ? bsSingle : bsNone);
+    const String prefix = "    Player " + std::to_string(p) + ": ";
+
+    if (stepless) {
+        // A won game, or a phase no step handles: every control off.
+        EXPECT_FALSE(F().RollButton->Enabled());
+        EXPECT_FALSE(F().EndButton->Visible());
+        EXPECT_FALSE(F().BuyingAllowed);
+        EXPECT_FALSE(F().NextTimer->Enabled());
+        EXPECT_FALSE(AnyComputerTimerOn());
+        headless::Advance(2000);
+        EXPECT_FALSE(headless::UserClick(F().RollButton));
+        EXPECT_FALSE(headless::UserClick(F().EndButton));
+        headless::Advance(2000);
+        EXPECT_EQ(S().Phase, c.Phase);
+        EXPECT_FALSE(AnyComputerTimerOn());
+        EXPECT_EQ(F().NewButton->Visible(), won);
+        if (won) {
+            EXPECT_EQ(CaptionOf(F().Info1Label), c.Phase == 41 ? "Player 1 Wins!!" : "Player 2 Wins!!");
+            EXPECT_EQ(F().DimLevel, 129);  // faded again from full colour
+        }
+        return;
+    }
+
+    const bool weather = c.Phase == 12 || c.Phase == 22;
+    const bool buy = c.Phase == 14 || c.Phase == 24;
+    if (weather) {
+        // The weather is paid at once, by the face on show, and the next
+        // roll step follows at the next tick.
+        EXPECT_EQ(S().Phase, c.Phase - 1);
+        EXPECT_EQ(S().RollNumber, 2);
+        EXPECT_EQ(S().TokenCount[p - 1], 11);
+        EXPECT_TRUE(F().NextTimer->Enabled());
+        headless::Advance(250);
+    }
+    EXPECT_FALSE(F().NextTimer->Enabled());
+    EXPECT_FALSE(F().NewButton->Visible());
+    if (buy) {
+        EXPECT_EQ(S().Phase, c.Phase);
+        EXPECT_TRUE(F().BuyingAllowed);
+        EXPECT_EQ(CaptionOf(F().InstructionPanel), prefix + F().BuyPrompt);
         EXPECT_TRUE(savedgames::ShowsPicture(F().LeafImage, F().PartGlowBitmaps[0].get()));
-        EXPECT_TRUE(savedgames::ShowsPicture(F().StemImage, F().PartBitmaps[1].get()));
-        EXPECT_TRUE(savedgames::ShowsPicture(F().RootImage, F().PartBitmaps[2].get()));
-        EXPECT_TRUE(savedgames::ShowsPicture(F().FruitImage, F().PartBitmaps[4].get()));
+        EXPECT_EQ(F().EndButton->Visible(), !c.Computer);
+        EXPECT_EQ(F().EndButton->Enabled(), !c.Computer);
+        EXPECT_EQ(F().ComputerBuyTimer->Enabled(), c.Computer);
+        EXPECT_FALSE(F().RollButton->Enabled());
+    } else {
+        EXPECT_EQ(S().Phase, weather ? c.Phase - 1 : c.Phase);
+        EXPECT_FALSE(F().BuyingAllowed);
+        EXPECT_EQ(CaptionOf(F().InstructionPanel), prefix + F().RollPrompt);
+        EXPECT_EQ(F().RollButton->Enabled(), !c.Computer);
+        EXPECT_EQ(F().ComputerRollTimer->Enabled(), c.Computer);
+        EXPECT_FALSE(F().EndButton->Visible());
+        EXPECT_FALSE(F().ComputerBuyTimer->Enabled());
     }
-    if (c.Phase == 41 || c.Phase == 42) {
-        // The announcement starts again, and the fade from full colour.
-        headless::Advance(80);
-        EXPECT_EQ(CaptionOf(F().Info1Label), c.Phase == 41 ? "Player 1 Wins!!" : "Player 2 Wins!!");
-        EXPECT_EQ(F().DimLevel, 5);
-        EXPECT_TRUE(F().NewButton->Visible());
-    }
+
+    // The loaded player's turn is played to its end and handed over.
+    const std::int32_t next = p == 1 ? varnix::Player2Roll : varnix::Player1Roll;
+    EXPECT_TRUE(PlayUntil(next)) << "phase " << S().Phase;
 }
 
-INSTANTIATE_TEST_SUITE_P(FileMenu, LoadedPhaseTest,
-                         ::testing::Values(PhaseCase{11, 1, 0}, PhaseCase{12, 1, 0}, PhaseCase{14, 1, 1},
-                                           PhaseCase{21, 2, 0}, PhaseCase{22, 2, 0}, PhaseCase{24, 2, 2},
-                                           PhaseCase{41, 2, 0}, PhaseCase{42, 2, 0}, PhaseCase{-5, 1, 0},
-                                           PhaseCase{99, 2, 0}),
-                         [](const auto& info) {
-                             std::int32_t p = info.param.Phase;
-                             return p < 0 ? "PhaseMinus" + std::to_string(-p) : "Phase" + std::to_string(p);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    FileMenu, LoadedPhaseTest,
+    ::testing::Values(PhaseCase{11, false, Moment::FirstRollPrompt}, PhaseCase{11, true, Moment::BuyWithPartInHand},
+                      PhaseCase{12, false, Moment::Rolling}, PhaseCase{12, true, Moment::FirstRollPrompt},
+                      PhaseCase{14, false, Moment::Rolling}, PhaseCase{14, true, Moment::FirstRollPrompt},
+                      PhaseCase{21, false, Moment::BuyWithPartInHand}, PhaseCase{21, true, Moment::Rolling},
+                      PhaseCase{22, false, Moment::Won}, PhaseCase{22, true, Moment::BuyWithPartInHand},
+                      PhaseCase{24, false, Moment::BuyWithPartInHand}, PhaseCase{24, true, Moment::Rolling},
+                      PhaseCase{41, false, Moment::BuyWithPartInHand}, PhaseCase{41, true, Moment::Rolling},
+                      PhaseCase{42, false, Moment::FirstRollPrompt}, PhaseCase{42, true, Moment::Won},
+                      PhaseCase{-5, false, Moment::Rolling}, PhaseCase{99, true, Moment::BuyWithPartInHand}),
+    [](const auto& info) {
+        std::int32_t p = info.param.Phase;
+        return (p < 0 ? "PhaseMinus" + std::to_string(-p) : "Phase" + std::to_string(p)) +
+               (info.param.Computer ? "Computer" : "Person");
+    });
 
 TEST_F(FileMenuTest, OpenCancelledAfterAWinRestartsTheFade) {
     S().Phase = 41;
@@ -445,7 +562,9 @@ TEST_F(FileMenuTest, OpenCancelledAfterAWinRestartsTheFade) {
     EXPECT_EQ(CaptionOf(F().Info1Label), "Player 1 Wins!!");
 }
 
-TEST_F(FileMenuTest, APartInHandAndTheSelectionStayAcrossALoad) {
+// The part in hand and its selected cell belong to the game they were
+// bought in: a cancelled Open keeps them, a loaded game drops them.
+TEST_F(FileMenuTest, APartInHandAndTheSelectionGoWithTheReplacedGame) {
     const String path = dir.File("game.vnx");
     SaveAs(path);
     F().PartInHand = varnix::ROOT;
@@ -454,18 +573,21 @@ TEST_F(FileMenuTest, APartInHandAndTheSelectionStayAcrossALoad) {
     F().FirstRow = 27;
     F().BuyingAllowed = true;
     F().SoundOn = false;
-    const bool nextTimer = F().NextTimer->Enabled;
+
+    ASSERT_TRUE(headless::UserMenu(F().Open1));  // no answer: cancelled
+    EXPECT_EQ(F().PartInHand, varnix::ROOT);
+    EXPECT_TRUE(F().FirstCellSelected);
+    EXPECT_TRUE(F().BuyingAllowed);
 
     Open(path);
 
     EXPECT_EQ(F().FileName, path);
-    EXPECT_EQ(F().PartInHand, varnix::ROOT);
-    EXPECT_TRUE(F().FirstCellSelected);
-    EXPECT_EQ(F().FirstCol, 7);
-    EXPECT_EQ(F().FirstRow, 27);
-    EXPECT_TRUE(F().BuyingAllowed);
+    EXPECT_EQ(F().PartInHand, 0);
+    EXPECT_FALSE(F().FirstCellSelected);
+    EXPECT_EQ(F().FirstCol, 0);
+    EXPECT_EQ(F().FirstRow, 0);
+    EXPECT_FALSE(F().BuyingAllowed);
     EXPECT_FALSE(F().SoundOn);
-    EXPECT_EQ(F().NextTimer->Enabled(), nextTimer);
 }
 
 // ---------------------------------------------------------------------------

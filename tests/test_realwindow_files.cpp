@@ -1,8 +1,9 @@
 // The file dialogs in the real window (a virtual display in the build:
 // xvfb-run): a saved game saved through the save dialog, a new game
 // started, the saved one opened through the open dialog, and the board on
-// the screen is the one that was saved; and the folder the dialogs open
-// in, with nothing kept after them. Skipped where there is no display.
+// the screen is the one that was saved; a game saved in a buy phase goes
+// on from there when opened; and the folder the dialogs open in, with
+// nothing kept after them. Skipped where there is no display.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -124,6 +125,45 @@ TEST(RealWindowFiles, ASavedGameOpensToTheSameBoard) {
     });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Saved as: " + path);
+    DestroyProgram();
+}
+
+// A game saved in player 1's buy phase, opened in a game started anew, is
+// played on from there: "End Turn" shows and hands the turn to player 2.
+TEST(RealWindowFiles, AGameSavedInABuyPhaseOpensToThatBuyPhase) {
+    if (!realtest::DisplayAvailable()) GTEST_SKIP() << "no display";
+    savedgames::TempDir dir;
+    const String path = dir.File("buying.vnx");
+
+    RunProgram([&](TForm1& f) {
+        varnix::GameState& s = f.GameState;
+        s.Phase = varnix::Player1Buy;
+        f.NextTimerTimer(&f);
+        ASSERT_TRUE(f.EndButton->Visible());
+        realtest::AnswerNextFileDialog([&](TOpenDialog&) -> std::optional<String> { return path; });
+        realtest::AnswerNextMessageBox([](const String&, const String&) {});
+        f.SaveAs1->Click();
+        ASSERT_EQ(savedgames::ReadBytes(path)->size(), 139336u);
+
+        AnswerOptionsWithOK();
+        f.New1->Click();
+        ASSERT_EQ(s.Phase, varnix::Player1Roll);
+        ASSERT_FALSE(f.EndButton->Visible());
+
+        realtest::AnswerNextFileDialog([&](TOpenDialog&) -> std::optional<String> { return path; });
+        f.Open1->Click();
+        ASSERT_EQ(s.Phase, varnix::Player1Buy);
+        realtest::Pump(200);
+        EXPECT_TRUE(f.EndButton->Visible());
+        EXPECT_TRUE(f.EndButton->Enabled());
+        EXPECT_FALSE(f.RollButton->Enabled());
+        EXPECT_TRUE(f.BuyingAllowed);
+        ASSERT_TRUE(realtest::Click(f.EndButton));
+        realtest::Pump(300);
+        EXPECT_GT(s.Phase, varnix::Player1Buy) << "the turn was not handed over";
+        EXPECT_LT(s.Phase, varnix::Player1Wins);
+        EXPECT_EQ(f.Player2Panel->BorderStyle(), bsSingle);
+    });
     DestroyProgram();
 }
 

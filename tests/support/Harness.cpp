@@ -23,6 +23,7 @@ Harness::~Harness() {
 void Harness::AnswerOptions(OptionsAnswer options) { options_ = options; }
 
 void Harness::AnswerOptionsDialog(TOptionsForm& form, const OptionsAnswer& options) {
+    if (options.ReadForMs > 0) headless::Advance(options.ReadForMs);
     headless::UserChooseRadio(form.Player1, options.Player1Computer ? 1 : 0);
     headless::UserChooseRadio(form.Player2, options.Player2Computer ? 1 : 0);
     if (form.AllSoundBox->Checked != options.AllSound) headless::UserClick(form.AllSoundBox);

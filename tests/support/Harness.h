@@ -16,6 +16,8 @@ struct OptionsAnswer {
     bool Player2Computer = true;
     bool AllSound = true;
     bool WeatherSound = true;
+    // Virtual time the dialog is read for before it is answered.
+    std::int64_t ReadForMs = 0;
 };
 
 // Destroys the application with its forms (as the program's exit does) and
