@@ -48,6 +48,9 @@ void TForm1::DiceAnimTimerTimer(TObject*) {
     }
     Delay(AfterRollDelay);
     NextTimer->Enabled = true;
+    // The roll's start made the game modified; a save since then holds the
+    // game before this step, so it is modified again.
+    if (GameState.Phase == varnix::Player1Roll || GameState.Phase == varnix::Player2Roll) GameState.Modified = true;
     // 11 becomes 12, 21 becomes 22. A phase brought by a damaged saved game
     // at the top of the range stays as it is rather than overflow.
     if (GameState.Phase < INT32_MAX) {

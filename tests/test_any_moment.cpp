@@ -69,6 +69,8 @@ struct MomentCase {
     std::function<void(AnyMoment&)> Check;
 };
 
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.Name; }
+
 class MomentTest : public ::testing::TestWithParam<MomentCase> {};
 
 TEST_P(MomentTest, TheGameGoesOnFromWhereItStands) {
@@ -237,6 +239,22 @@ const MomentCase MomentCases[] = {
      },
      [](AnyMoment& m) {
          ASSERT_EQ(m.S().RollNumber, 2) << "the roll did not end while the notice was up";
+         EXPECT_TRUE(m.S().Modified);
+     }},
+    // Dismissed at once, while the die still rolls: the roll ends after the
+    // command, and the game it moves on is not the one saved.
+    {"SaveAsWhileTheDieRollsWithTheNoticeDismissedAtOnce", {false, true},
+     [](AnyMoment& m) {
+         ASSERT_TRUE(headless::UserClick(m.F().RollButton));
+         m.MidRoll();
+     },
+     [](AnyMoment& m) {
+         m.script.FileAnswers.push_back(m.dir.File("rolling.vnx"));
+         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
+         ASSERT_TRUE(m.F().Rolling) << "the roll ended while the notice was up";
+     },
+     [](AnyMoment& m) {
+         ASSERT_TRUE(headless::AdvanceUntil([&] { return m.S().RollNumber == 2; }, 10000));
          EXPECT_TRUE(m.S().Modified);
      }},
     // Read at once, the notice leaves nothing unsaved.
