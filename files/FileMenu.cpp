@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,24 @@ private:
 // (running out of memory too) ends here in the message box
 // "<stopped>: <why>.", never in the message loop. The command may change
 // `stopped` as it goes, to say what a failure from then on means.
+// Once a game is saved, the game goes on while the notice is up (a roll
+// ends, its weather pays): when the guard ends, however the notice ended,
+// a game that no longer matches the image written is modified again.
+class ModifiedIfMovedOn {
+public:
+    ModifiedIfMovedOn(varnix::GameState& state, std::span<const std::uint8_t> image) noexcept
+        : state_(state), image_(image) {}
+    ~ModifiedIfMovedOn() {
+        if (!varnix::IsImageOf(image_, state_)) state_.Modified = true;
+    }
+    ModifiedIfMovedOn(const ModifiedIfMovedOn&) = delete;
+    ModifiedIfMovedOn& operator=(const ModifiedIfMovedOn&) = delete;
+
+private:
+    varnix::GameState& state_;
+    std::span<const std::uint8_t> image_;
+};
+
 template <typename Command>
 void AsFileCommand(TForm1& form, const char* stopped, Command&& command) {
     const ComputerIdle idle(form.ComputerPaused);
@@ -111,10 +130,8 @@ void TForm1::Save1Click(TObject*) {
             // Saved, whatever the notice does.
             GameState.Modified = false;
             stopped = "The game was saved, but the notice could not be shown";
+            const ModifiedIfMovedOn movedOn(GameState, image);
             ShowMessage("Saved as: " + FileName);
-            // The game goes on while the notice is up (a roll ends, its
-            // weather pays); what the file does not hold is not saved.
-            if (varnix::EncodeSavedGame(GameState) != image) GameState.Modified = true;
         } else {
             ShowMessage("The game was not saved to " + FileName + ": " + saved.Reason + ".");
         }

@@ -154,6 +154,14 @@ std::vector<std::uint8_t> EncodeSavedGame(const GameState& state) {
     return bytes;
 }
 
+bool IsImageOf(std::span<const std::uint8_t> image, const GameState& state) noexcept {
+    if (image.size() != SavedGameSize) return false;
+    const auto* record = reinterpret_cast<const std::uint8_t*>(&state);
+    constexpr std::size_t modified = offsetof(GameState, Modified);
+    return image[modified] == 0 && std::memcmp(image.data(), record, modified) == 0 &&
+           std::memcmp(image.data() + modified + 1, record + modified + 1, SavedGameSize - modified - 1) == 0;
+}
+
 SavedGameResult CheckSavedGame(std::span<const std::uint8_t> bytes) {
     const std::string saved = "a saved game is " + WithThousands(SavedGameSize) + " bytes";
     auto notSaved = [](std::string reason) {

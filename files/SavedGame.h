@@ -55,6 +55,10 @@ std::string WithThousands(std::int64_t value);
 // (Modified), which a saved file always holds as 0.
 std::vector<std::uint8_t> EncodeSavedGame(const GameState& state);
 
+// Whether the record's image (EncodeSavedGame) would be these bytes.
+// Allocates nothing.
+bool IsImageOf(std::span<const std::uint8_t> image, const GameState& state) noexcept;
+
 // Whether the bytes are a saved game the program accepts: exactly
 // SavedGameSize bytes, each player's PartCount within 0..MaxParts and
 // TokenCount within 0..MaxTokens. Every other byte is taken as it stands.

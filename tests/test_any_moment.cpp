@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 
 #include "support/EngineTesting.h"
 #include "support/SavedGames.h"
@@ -240,6 +241,45 @@ const MomentCase MomentCases[] = {
      [](AnyMoment& m) {
          ASSERT_EQ(m.S().RollNumber, 2) << "the roll did not end while the notice was up";
          EXPECT_TRUE(m.S().Modified);
+     }},
+    // Saved between the roll's end and its weather: the weather pays while
+    // the notice is read.
+    {"SaveAsBeforeTheWeatherPaysWithTheNoticeReadForAWhile", {false, true},
+     [](AnyMoment& m) {
+         ASSERT_TRUE(headless::UserClick(m.F().RollButton));
+         ASSERT_TRUE(headless::AdvanceUntil([&] { return !m.F().Rolling; }, 5000));
+         ASSERT_EQ(m.S().Phase, varnix::Player1Weather);
+         m.script.OnMessage = [](const headless::MessageBoxRecord&) { headless::Advance(3000); };
+     },
+     [](AnyMoment& m) {
+         m.script.FileAnswers.push_back(m.dir.File("weather.vnx"));
+         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
+     },
+     [](AnyMoment& m) {
+         ASSERT_EQ(m.S().RollNumber, 2) << "the weather did not pay while the notice was up";
+         EXPECT_TRUE(m.S().Modified);
+     }},
+    // The same, and the notice then fails: the game is saved, and what
+    // happened while it was up is not.
+    {"SaveAsBeforeTheWeatherPaysWithANoticeThatFails", {false, true},
+     [](AnyMoment& m) {
+         ASSERT_TRUE(headless::UserClick(m.F().RollButton));
+         ASSERT_TRUE(headless::AdvanceUntil([&] { return !m.F().Rolling; }, 5000));
+         m.script.OnMessage = [&m](const headless::MessageBoxRecord&) {
+             m.script.OnMessage = nullptr;  // this handler is gone from here on
+             headless::Advance(3000);
+             throw std::bad_alloc();
+         };
+     },
+     [](AnyMoment& m) {
+         m.script.FileAnswers.push_back(m.dir.File("weather.vnx"));
+         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
+     },
+     [](AnyMoment& m) {
+         ASSERT_EQ(m.S().RollNumber, 2) << "the weather did not pay while the notice was up";
+         EXPECT_TRUE(m.S().Modified);
+         EXPECT_EQ(headless::MessageBoxes().back().Text,
+                   "The game was saved, but the notice could not be shown: there is not enough memory.");
      }},
     // Dismissed at once, while the die still rolls: the roll ends after the
     // command, and the game it moves on is not the one saved.
