@@ -363,10 +363,21 @@ bool ReadAttribute(Get get, std::vector<char>& value, bool* gone = nullptr) {
     return true;
 }
 
+// Whether a list of attribute names (each ending in a NUL) holds the name.
+bool ListHolds(const std::vector<char>& names, const char* name) {
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        if (std::strcmp(names.data() + at, name) == 0) return true;
+    }
+    return false;
+}
+
 // Gives the new file every extended attribute that the old one (`from`,
 // the checked name, not followed) holds and the user may list, unless it
 // holds it already with the same value: user.*, the POSIX ACLs, security.*
-// and, for root, trusted.*. False when one cannot be listed, read or set.
+// and, for root, trusted.*. An attribute the new file was made with and
+// the old one lacks (an ACL taken from the folder's default ACL) is taken
+// away, so that the new file gives no access the old one did not. False
+// when one cannot be listed, read, set or taken away.
 bool CopyAttributes(const std::string& from, int to) {
     std::vector<char> names;
     const char* path = from.c_str();
@@ -386,6 +397,13 @@ bool CopyAttributes(const std::string& from, int to) {
             held == value)
             continue;
         if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0) return false;
+    }
+    std::vector<char> made;
+    if (!ReadAttribute([&](char* list, std::size_t size) { return ::flistxattr(to, list, size); }, made))
+        return false;
+    for (std::size_t at = 0; at < made.size(); at += std::strlen(made.data() + at) + 1) {
+        const char* name = made.data() + at;
+        if (!ListHolds(names, name) && ::fremovexattr(to, name) != 0) return false;
     }
     return true;
 }

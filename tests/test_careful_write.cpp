@@ -602,6 +602,31 @@ const AttributeCase AttributeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Saving, AttributeTest, ::testing::ValuesIn(AttributeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A folder's default ACL, which a new file there takes on, gives the new
+// file no access that the old one did not give: what the old file lacks is
+// taken away from its replacement.
+TEST(Saving, AReplacementGivesNoAccessTheOldFileDidNotGive) {
+    savedgames::TempDir dir;
+    const std::string path = dir.File("game.vnx");
+    savedgames::WriteBytes(path, Pattern(1000, 1));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string acl = AclForAnotherUser();
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no default ACL: " << std::strerror(errno);
+    const struct stat before = StatOf(path);
+    ASSERT_LT(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "the old file has an ACL";
+
+    const varnix::WriteResult written = varnix::WriteFileCarefully(path, Pattern(varnix::SavedGameSize, 2));
+
+    ASSERT_EQ(written.Outcome, varnix::WriteOutcome::Written) << std::strerror(written.Error);
+    const struct stat after = StatOf(path);
+    EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0), 0)
+        << "the new file lets user " << OtherUser << " in through the folder's default ACL";
+}
+
 // An attribute that another program takes away from the old file while the
 // others are copied is not missed, and those after it are still copied.
 TEST(Saving, AnAttributeTakenAwayDuringTheCopyLeavesTheOthersKept) {
