@@ -423,14 +423,31 @@ bool KeepAsItWas(int fd, const std::string& target, const struct stat& old) {
            (made.st_mode & 07777) == mode;
 }
 
-// Moves the new file to a name that nothing holds, never over a file that
-// is there: 0, EEXIST when one is, or the error.
-int MoveToFreeName(const std::string& from, const std::string& to) {
+// Moves the new file (`from`, which holds the bytes, flushed) to a name
+// that nothing holds, never over a file that is there: 0, EEXIST when one
+// is, or the error.
+int MoveToFreeName(const std::string& from, const std::string& to, std::span<const std::uint8_t> bytes) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
     // The file system does not take the flag: a second name, which is
     // never made over another, then the first one taken away.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        (void)::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return errno;
+    // Nor hard links: the name is made afresh, only while it is free, and
+    // written and flushed there; a failure takes it away again.
+    FileDescriptor fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.Get() < 0) return errno;
+    int error = WriteAllAt(fd.Get(), bytes, 0);
+    if (error == 0 && ::fsync(fd.Get()) != 0) error = errno;
+    if (error == 0) error = fd.Close();
+    if (error != 0) {
+        fd.Close();
+        ::unlink(to.c_str());
+        return error;
+    }
     (void)::unlink(from.c_str());
     return 0;
 }
@@ -498,7 +515,7 @@ std::optional<WriteResult> ReplaceByRename(const std::string& target, const stru
             ::unlink(temporary.c_str());
             return std::nullopt;
         }
-    } else if (int failed = MoveToFreeName(temporary, target)) {
+    } else if (int failed = MoveToFreeName(temporary, target, bytes)) {
         ::unlink(temporary.c_str());
         return failed == EEXIST ? Changed() : NotWritten(failed);
     }

@@ -76,12 +76,15 @@ inline constexpr std::chrono::milliseconds ReaderWait{10000};
 // - Replaced (the usual case, and a new file): a new file is written in
 //   the same folder, given the old file's owner, group, permissions and
 //   extended attributes (user.*, POSIX ACLs, and the others the user may
-//   list and set), flushed and renamed into place. Just before the rename
-//   the name is looked at again (without following a link) and must still
-//   be the checked file (device, inode, type); a new file only takes a
-//   name that is still free (never replacing what appeared there since the
-//   check). Otherwise the new file is removed and the name keeps what is
-//   there (Changed). A failure removes it and leaves the target as it was.
+//   list and set; those it was made with and the old file lacks are taken
+//   away), flushed and renamed into place. Just before the rename the
+//   name is looked at again (without following a link) and must still be
+//   the checked file (device, inode, type); a new file only takes a name
+//   that is still free, never replacing what appeared there since the
+//   check (RENAME_NOREPLACE, else link and unlink, else the name made
+//   afresh with O_EXCL and written there). Otherwise the new file is
+//   removed and the name keeps what is there (Changed). A failure removes
+//   it and leaves the target as it was.
 // - Written in place, when a replacement would not keep the file as it
 //   was: the folder cannot take the new file, the target has more than one
 //   link, the new file cannot be given the target's owner, group,

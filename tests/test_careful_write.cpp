@@ -669,6 +669,7 @@ enum class Target {
     OneLink,   // replaced
     NewName,   // nothing there at the check
     NewNameWithoutTheFlag,  // and a file system that refuses RENAME_NOREPLACE
+    NewNameWithoutLinks,    // nor takes hard links
 };
 
 struct SwapCase {
@@ -703,6 +704,10 @@ TEST_P(SwapTest, WritesNothingOverWhatWasPutThere) {
     case Target::OneLink: savedgames::WriteBytes(path, Pattern(5000, 1)); break;
     case Target::NewName: break;
     case Target::NewNameWithoutTheFlag: filefaults::RefuseRenameFlags(EINVAL); break;
+    case Target::NewNameWithoutLinks:
+        filefaults::RefuseRenameFlags(EINVAL);
+        filefaults::FailLink(EPERM);
+        break;
     }
     auto swap = [&] {
         if (c.Puts == Swap::File) {
@@ -714,7 +719,8 @@ TEST_P(SwapTest, WritesNothingOverWhatWasPutThere) {
     };
     // An existing name is swapped just after it was looked at; for a new
     // one, a file appears just before the new file is moved there.
-    const bool isNew = c.At == Target::NewName || c.At == Target::NewNameWithoutTheFlag;
+    const bool isNew =
+        c.At == Target::NewName || c.At == Target::NewNameWithoutTheFlag || c.At == Target::NewNameWithoutLinks;
     if (c.Puts != Swap::Nothing) {
         if (isNew) filefaults::BeforeRename(path, swap);
         else filefaults::BeforeAccessCheck(path, swap);
@@ -752,6 +758,9 @@ const SwapCase SwapCases[] = {
     {"ALinkAtANewNameWithoutTheFlag", Swap::Link, Target::NewNameWithoutTheFlag},
     {"AFileAtANewNameWithoutTheFlag", Swap::File, Target::NewNameWithoutTheFlag},
     {"NothingAtANewNameWithoutTheFlag", Swap::Nothing, Target::NewNameWithoutTheFlag},
+    {"ALinkAtANewNameWithoutLinks", Swap::Link, Target::NewNameWithoutLinks},
+    {"AFileAtANewNameWithoutLinks", Swap::File, Target::NewNameWithoutLinks},
+    {"NothingAtANewNameWithoutLinks", Swap::Nothing, Target::NewNameWithoutLinks},
 };
 
 INSTANTIATE_TEST_SUITE_P(Saving, SwapTest, ::testing::ValuesIn(SwapCases),

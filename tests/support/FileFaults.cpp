@@ -15,6 +15,7 @@ int faccessat(int dirfd, const char* path, int mode, int flags);
 int close(int fd);
 int fsync(int fd);
 int ftruncate(int fd, off_t length);
+int link(const char* from, const char* to);
 }
 
 namespace {
@@ -30,6 +31,7 @@ std::function<void()> g_beforeSetAttribute;
 std::string g_renamePath;
 std::function<void()> g_beforeRename;
 int g_renameFlagsError = 0;
+int g_linkError = 0;
 bool g_interruptClose = false;
 
 // Runs the action once when the path is the one it waits for.
@@ -74,6 +76,8 @@ void BeforeRename(std::string path, std::function<void()> action) {
 
 void RefuseRenameFlags(int error) { g_renameFlagsError = error; }
 
+void FailLink(int error) { g_linkError = error; }
+
 void InterruptNextClose() { g_interruptClose = true; }
 
 void Clear() {
@@ -86,6 +90,7 @@ void Clear() {
     g_renamePath.clear();
     g_beforeRename = nullptr;
     g_renameFlagsError = 0;
+    g_linkError = 0;
     g_interruptClose = false;
 }
 
@@ -142,6 +147,14 @@ extern "C" int renameat2(int fromDir, const char* from, int toDir, const char* t
     return next(fromDir, from, toDir, to, flags);
 }
 
+extern "C" int link(const char* from, const char* to) {
+    if (g_linkError != 0) {
+        errno = g_linkError;
+        return -1;
+    }
+    static auto next = Next<int (*)(const char*, const char*)>("link");
+    return next(from, to);
+}
 extern "C" int close(int fd) {
     static auto next = Next<int (*)(int)>("close");
     const int closed = next(fd);

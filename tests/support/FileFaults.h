@@ -1,6 +1,6 @@
 // Faults in the system calls of a careful write, for the tests of what a
 // failure leaves: a test program that uses these stands its own
-// faccessat, fsync, ftruncate, fsetxattr, renameat2 and close in front of the C
+// faccessat, fsync, ftruncate, fsetxattr, renameat2, link and close in front of the C
 // library's, which act as told before they pass a call on. Nothing is
 // changed until told.
 #pragma once
@@ -28,6 +28,8 @@ void BeforeRename(std::string path, std::function<void()> action);
 // Every renameat2 given a flag fails with `error`, as on a file system that
 // does not take it (after the action of BeforeRename).
 void RefuseRenameFlags(int error);
+// Every link fails with `error`, as on a file system without hard links.
+void FailLink(int error);
 // The next close closes the descriptor and then says EINTR, as Linux
 // does when a signal comes during the close.
 void InterruptNextClose();
