@@ -7,8 +7,8 @@
 //   engine/Tokens.cpp      Delay, AddResource, RemoveResource, part counters
 //   engine/Dice.cpp        RollButtonClick, DiceAnimTimerTimer
 //   engine/Turns.cpp       NextTimerTimer, StartBuyPhase, EndButtonClick
-//   engine/Buying.cpp      the five part-image handlers, the give-back,
-//                          CancelPurchase, EmptyHand
+//   engine/Buying.cpp      the five part-image handlers, CancelPurchase,
+//                          EmptyHand
 //   engine/Laying.cpp      FormMouseDown
 //   engine/NewGame.cpp     NewGame, StopPlay
 //   display/Panels.cpp     prompts, big messages, die faces, side panels
@@ -342,8 +342,6 @@ private:
     std::int32_t CountParts(int p, bool flash, bool flashes, Condition condition);
     // One member of the part-image family, by kind.
     void PartImageClick(std::int32_t kind);
-    // The part in player p's hand goes back for what its purchase took.
-    void GiveBackPartInHand(int p);
     // The computer buys nothing more this turn: its purchase timer off,
     // its end-turn timer on.
     void StopBuying();

@@ -126,13 +126,10 @@ void TForm1::Preferences1Click(TObject*) {
     }
 
     ComputerPaused = false;
-    // A part bought and not yet laid goes back for what it cost, as by a
-    // click on its picture, so that the buy step below starts the phase
-    // anew with nothing lost.
-    const std::int32_t phase = GameState.Phase;
-    if (BuyingAllowed && PartInHand != 0 && (phase == varnix::Player1Buy || phase == varnix::Player2Buy)) {
-        GiveBackPartInHand(phase == varnix::Player1Buy ? 1 : 2);
-    }
+    // A part bought and not yet laid goes back for what it cost, by a click
+    // on its picture (which does nothing outside a buy phase), so that the
+    // buy step below starts the phase anew with nothing lost.
+    if (PartInHand != 0) PartImageClick(PartInHand);
     // The new settings are taken over at once: one step of the turn machine.
     NextTimerTimer(this);
 }

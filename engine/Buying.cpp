@@ -58,7 +58,20 @@ void TForm1::PartImageClick(std::int32_t kind) {
     const bool isComputer = GameState.IsComputer[p - 1];
 
     if (BuyingAllowed && PartInHand == kind) {
-        GiveBackPartInHand(p);
+        // Give-back: what the purchase took comes back, token by token.
+        for (std::int32_t token : PaidForPartInHand) {
+            AddResource(p, token);
+        }
+        CancelPurchase(p);
+        RefreshPartImages(p);
+        // Nothing is left in hand for the computer to give back.
+        ComputerUnbuyTimer->Enabled = false;
+        if (isComputer) {
+            ComputerUnbuy2Timer->Enabled = false;
+            ComputerBuyTimer->Enabled = true;
+        } else if (SoundOn) {
+            UnBuyWav->Play();
+        }
         return;
     }
 
@@ -92,23 +105,6 @@ void TForm1::PartImageClick(std::int32_t kind) {
         // found no place for; each purchase starts that wait anew.
         ComputerUnbuyTimer->Enabled = false;
         ComputerUnbuyTimer->Enabled = true;
-    }
-}
-
-void TForm1::GiveBackPartInHand(int p) {
-    // What the purchase took comes back, token by token.
-    for (std::int32_t token : PaidForPartInHand) {
-        AddResource(p, token);
-    }
-    CancelPurchase(p);
-    RefreshPartImages(p);
-    // Nothing is left in hand for the computer to give back.
-    ComputerUnbuyTimer->Enabled = false;
-    if (GameState.IsComputer[p - 1]) {
-        ComputerUnbuy2Timer->Enabled = false;
-        ComputerBuyTimer->Enabled = true;
-    } else if (SoundOn) {
-        UnBuyWav->Play();
     }
 }
 

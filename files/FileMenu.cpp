@@ -60,11 +60,6 @@ private:
     const bool before_;
 };
 
-// Runs a File command with the computer player idle, and lets it go on
-// every way out, however short of memory. Whatever the command throws
-// (running out of memory too) ends here in the message box
-// "<stopped>: <why>.", never in the message loop. The command may change
-// `stopped` as it goes, to say what a failure from then on means.
 // Once a game is saved, the game goes on while the notice is up (a roll
 // ends, its weather pays): when the guard ends, however the notice ended,
 // a game that no longer matches the image written is modified again.
@@ -83,6 +78,11 @@ private:
     std::span<const std::uint8_t> image_;
 };
 
+// Runs a File command with the computer player idle, and lets it go on
+// every way out, however short of memory. Whatever the command throws
+// (running out of memory too) ends here in the message box
+// "<stopped>: <why>.", never in the message loop. The command may change
+// `stopped` as it goes, to say what a failure from then on means.
 template <typename Command>
 void AsFileCommand(TForm1& form, const char* stopped, Command&& command) {
     const ComputerIdle idle(form.ComputerPaused);

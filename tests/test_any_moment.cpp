@@ -49,6 +49,17 @@ public:
         S().Phase = phase;
         F().NextTimerTimer(&F());
     }
+    // File > Save As to a new file in the scratch folder.
+    void SaveAs(const char* name) {
+        script.FileAnswers.push_back(dir.File(name));
+        ASSERT_TRUE(headless::UserMenu(F().SaveAs1));
+    }
+    // Roll! pressed and the roll ended, its weather still to pay.
+    void RollToItsWeather() {
+        ASSERT_TRUE(headless::UserClick(F().RollButton));
+        ASSERT_TRUE(headless::AdvanceUntil([&] { return !F().Rolling; }, 5000));
+        ASSERT_EQ(S().Phase, varnix::Player1Weather);
+    }
     // A roll under way: a few frames shown, more to come.
     void MidRoll() {
         ASSERT_TRUE(headless::AdvanceUntil([&] { return F().Rolling && F().DiceFrame >= 3; }, 5000));
@@ -234,10 +245,7 @@ const MomentCase MomentCases[] = {
          m.MidRoll();
          m.script.OnMessage = [](const headless::MessageBoxRecord&) { headless::Advance(3000); };
      },
-     [](AnyMoment& m) {
-         m.script.FileAnswers.push_back(m.dir.File("rolling.vnx"));
-         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
-     },
+     [](AnyMoment& m) { m.SaveAs("rolling.vnx"); },
      [](AnyMoment& m) {
          ASSERT_EQ(m.S().RollNumber, 2) << "the roll did not end while the notice was up";
          EXPECT_TRUE(m.S().Modified);
@@ -246,15 +254,10 @@ const MomentCase MomentCases[] = {
     // the notice is read.
     {"SaveAsBeforeTheWeatherPaysWithTheNoticeReadForAWhile", {false, true},
      [](AnyMoment& m) {
-         ASSERT_TRUE(headless::UserClick(m.F().RollButton));
-         ASSERT_TRUE(headless::AdvanceUntil([&] { return !m.F().Rolling; }, 5000));
-         ASSERT_EQ(m.S().Phase, varnix::Player1Weather);
+         m.RollToItsWeather();
          m.script.OnMessage = [](const headless::MessageBoxRecord&) { headless::Advance(3000); };
      },
-     [](AnyMoment& m) {
-         m.script.FileAnswers.push_back(m.dir.File("weather.vnx"));
-         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
-     },
+     [](AnyMoment& m) { m.SaveAs("weather.vnx"); },
      [](AnyMoment& m) {
          ASSERT_EQ(m.S().RollNumber, 2) << "the weather did not pay while the notice was up";
          EXPECT_TRUE(m.S().Modified);
@@ -263,18 +266,14 @@ const MomentCase MomentCases[] = {
     // happened while it was up is not.
     {"SaveAsBeforeTheWeatherPaysWithANoticeThatFails", {false, true},
      [](AnyMoment& m) {
-         ASSERT_TRUE(headless::UserClick(m.F().RollButton));
-         ASSERT_TRUE(headless::AdvanceUntil([&] { return !m.F().Rolling; }, 5000));
+         m.RollToItsWeather();
          m.script.OnMessage = [&m](const headless::MessageBoxRecord&) {
              m.script.OnMessage = nullptr;  // this handler is gone from here on
              headless::Advance(3000);
              throw std::bad_alloc();
          };
      },
-     [](AnyMoment& m) {
-         m.script.FileAnswers.push_back(m.dir.File("weather.vnx"));
-         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
-     },
+     [](AnyMoment& m) { m.SaveAs("weather.vnx"); },
      [](AnyMoment& m) {
          ASSERT_EQ(m.S().RollNumber, 2) << "the weather did not pay while the notice was up";
          EXPECT_TRUE(m.S().Modified);
@@ -289,8 +288,7 @@ const MomentCase MomentCases[] = {
          m.MidRoll();
      },
      [](AnyMoment& m) {
-         m.script.FileAnswers.push_back(m.dir.File("rolling.vnx"));
-         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
+         m.SaveAs("rolling.vnx");
          ASSERT_TRUE(m.F().Rolling) << "the roll ended while the notice was up";
      },
      [](AnyMoment& m) {
@@ -300,10 +298,7 @@ const MomentCase MomentCases[] = {
     // Read at once, the notice leaves nothing unsaved.
     {"SaveAsWithTheNoticeDismissedAtOnce", {false, true},
      [](AnyMoment& m) { m.S().Modified = true; },
-     [](AnyMoment& m) {
-         m.script.FileAnswers.push_back(m.dir.File("still.vnx"));
-         ASSERT_TRUE(headless::UserMenu(m.F().SaveAs1));
-     },
+     [](AnyMoment& m) { m.SaveAs("still.vnx"); },
      [](AnyMoment& m) { EXPECT_FALSE(m.S().Modified); }},
 };
 
